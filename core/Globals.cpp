@@ -1,0 +1,4 @@
+#include "BootHeader.h"
+
+CBootHeader g_header;
+std::string g_strImagePath;

@@ -1,0 +1,37 @@
+// Finds the boot header's signature in an image read as flat bytes.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "ImageFile.h"
+
+struct SearchPlan {
+    static constexpr char kSignature[] = "SEGA SEGAKATANA SEGA ENTERPRISES";
+    static constexpr std::size_t kSignatureSize = sizeof(kSignature) - 1;
+    static_assert(kSignatureSize == 32, "the signature is the Hardware and Vendor IDs");
+    // Images up to this size are searched once from the start.
+    static constexpr std::int64_t kBoundary = 5'000'000;
+    // The start pass of a larger image ends with the first 32 KiB chunk that ends past the
+    // boundary; the tail pass covers the last kBoundary bytes; the middle pass starts one
+    // signature before the boundary and runs to the end.
+    static constexpr std::int64_t kStartPassEnd = 153 * 32'768;
+    static_assert(kStartPassEnd == 5'013'504 && kStartPassEnd - 32'768 <= kBoundary);
+    static constexpr std::int64_t kMiddlePassStart = kBoundary - std::int64_t(kSignatureSize);
+};
+
+enum class SearchStatus { Found, NotFound, ReadError, Cancelled };
+
+struct SearchResult {
+    SearchStatus status = SearchStatus::NotFound;
+    std::int64_t offset = -1;  // first byte of the signature when found
+};
+
+// Searches the image in pass order (start, tail, middle); within a pass the lowest offset
+// wins, and a match never spans two passes. The cancel flag is checked once per chunk.
+SearchResult LocateSignature(CImageFile& file, std::int64_t size,
+                             const std::atomic<bool>* cancel = nullptr);
+
+// Offset of the first whole signature in [data, data + size), or -1.
+std::int64_t FindSignature(const unsigned char* data, std::size_t size);

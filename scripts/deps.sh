@@ -1,0 +1,17 @@
+# Sourced by scripts/run and scripts/test: installs what a fresh Debian 12 machine lacks.
+VANTOR_PACKAGES=(build-essential cmake pkg-config qt6-base-dev fonts-dejavu-core xvfb xauth
+  x11-utils imagemagick libgtest-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev)
+
+vantor_install_deps() {
+    local missing=()
+    for p in "${VANTOR_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    # Without recommends: they would pull in GTK and its file dialog.
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
