@@ -1,0 +1,541 @@
+#include "Cli.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "BootHeader.h"
+#include "Latin1.h"
+#include "Peripherals.h"
+
+namespace {
+
+constexpr const char kProgram[] = "vantor-cli";
+
+// Labels as the desktop dialog shows them, in kPeripherals order.
+constexpr std::array<std::pair<const char*, const char*>, kPeripheralCount> kPeripheralLabels{{
+    {"mouse", "Mouse"},
+    {"keyboard", "Keyboard"},
+    {"gun", "Gun"},
+    {"analog_y2", "Analog Y2"},
+    {"analog_x2", "Analog X2"},
+    {"analog_y1", "Analog Y1"},
+    {"analog_x1", "Analog X1"},
+    {"analog_l", "Analog L"},
+    {"analog_r", "Analog R"},
+    {"exp_dpad", "Exp D-Pad"},
+    {"z", "Z"},
+    {"y", "Y"},
+    {"x", "X"},
+    {"d", "D"},
+    {"c", "C"},
+    {"start_a_b_dpad", "Start,A,B,D-Pad"},
+    {"mem_card", "Mem Card"},
+    {"mic", "Mic."},
+    {"puru_puru", "Puru Puru"},
+    {"other", "Other"},
+    {"vga_box", "VGA box"},
+    {"sega_os", "SEGA OS"},
+}};
+
+constexpr bool SameText(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool LabelsFollowPeripherals() {
+    for (std::size_t i = 0; i < kPeripheralCount; ++i)
+        if (!SameText(kPeripheralLabels[i].first, kPeripherals[i].key)) return false;
+    return true;
+}
+static_assert(LabelsFollowPeripherals(), "one label per peripheral, in the same order");
+
+const char* FieldLabel(HeaderField f) {
+    switch (f) {
+        case HeaderField::HardwareId: return "Hardware ID:";
+        case HeaderField::VendorId: return "Vendor ID:";
+        case HeaderField::MediaId: return "Media ID:";
+        case HeaderField::MediaConfig: return "Media Config:";
+        case HeaderField::RegionJ: return "(J)apan:";
+        case HeaderField::RegionU: return "(U)SA:";
+        case HeaderField::RegionE: return "(E)urope:";
+        case HeaderField::ControlDigits: return "Controls:";
+        case HeaderField::ExtPeriphDigit: return "Ext Periph.:";
+        case HeaderField::VideoDigit: return "Video:";
+        case HeaderField::OsDigit: return "OS:";
+        case HeaderField::ProductId: return "Product ID:";
+        case HeaderField::Version: return "Version:";
+        case HeaderField::ReleaseDate: return "Release Date:";
+        case HeaderField::FirstReadFilename: return "First-read filename:";
+        case HeaderField::Manufacturer: return "Manufacturer's name/ID:";
+        case HeaderField::Title: return "Title:";
+    }
+    return "";
+}
+
+bool IsRegion(HeaderField f) {
+    return f == HeaderField::RegionJ || f == HeaderField::RegionU || f == HeaderField::RegionE;
+}
+
+// Text fields that `set` takes as options of their own, named after their keys.
+bool HasTextOption(const HeaderFieldInfo& info) { return info.writable && !IsRegion(info.field); }
+
+std::string OptionName(const HeaderFieldInfo& info) {
+    std::string name = std::string("--") + info.key;
+    std::replace(name.begin(), name.end(), '_', '-');
+    return name;
+}
+
+// Text as the terminal should see it: UTF-8, one line, control bytes escaped.
+std::string Printable(const std::string& latin1) {
+    std::string shown;
+    for (const char c : latin1) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", b);
+            shown += esc;
+        } else {
+            shown += Latin1ToUtf8(std::string(1, c));
+        }
+    }
+    return shown;
+}
+
+// Quoted and escaped as a JSON string, so that any bytes fit on one line.
+std::string Quoted(const std::string& latin1) {
+    return nlohmann::json(Latin1ToUtf8(latin1)).dump();
+}
+
+struct Flags {
+    std::array<bool, kPeripheralCount> on{};
+};
+
+Flags DecodePeripherals(CBootHeader& header) {
+    Flags flags;
+    const std::string control = header.GetControlDigits();
+    header.DecodeControlDigits(control.c_str());
+    std::array<std::uint8_t, CBootHeader::kControlFlagCount> c{};
+    header.GetControlFlags(c);
+    const std::string ext = header.GetExtPeriphDigit();
+    header.DecodeExtPeriphDigit(ext.c_str());
+    std::array<std::uint8_t, CBootHeader::kExtPeriphFlagCount> e{};
+    header.GetExtPeriphFlags(e);
+    for (std::size_t i = 0; i < kPeripheralCount; ++i) {
+        const PeripheralInfo& p = kPeripherals[i];
+        switch (p.group) {
+            case PeripheralGroup::Control: flags.on[i] = c[p.index] != 0; break;
+            case PeripheralGroup::ExtPeriph: flags.on[i] = e[p.index] != 0; break;
+            case PeripheralGroup::Video: flags.on[i] = VideoFlagOn(header.GetVideoDigit()); break;
+            case PeripheralGroup::Os: flags.on[i] = OsFlagOn(header.GetOsDigit()); break;
+        }
+    }
+    return flags;
+}
+
+void Fail(std::ostream& err, const std::string& message) {
+    err << kProgram << ": " << message << '\n';
+}
+
+// Why the core could not open path, told from what the file system says.
+std::string OpenFailureReason(const std::string& path, bool readOnly) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs::path(path), ec);
+    if (!fs::exists(st)) {
+        if (ec && ec != std::errc::no_such_file_or_directory) return ec.message();
+        return "no such file";
+    }
+    if (fs::is_directory(st)) return "it is a directory";
+    if (!fs::is_regular_file(st)) return "not a regular file";
+    errno = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), readOnly ? "rb" : "rb+")) {
+        std::fclose(f);
+        return "it could not be opened";
+    }
+    if (errno == EACCES || errno == EPERM || errno == EROFS)
+        return readOnly ? "permission denied" : "permission denied (it must be writable)";
+    return errno ? std::strerror(errno) : "it could not be opened";
+}
+
+// Opens and searches the image; on failure says why and gives the exit status.
+std::optional<int> OpenImage(CBootHeader& header, const std::string& path, bool readOnly,
+                             std::ostream& err) {
+    header.SetReporter([](const std::string&) {});  // the CLI words its own messages
+    switch (header.OpenAndLocate(path, LocateOptions{readOnly, nullptr})) {
+        case LocateOutcome::Located: return std::nullopt;
+        case LocateOutcome::NotLocated:
+            Fail(err, "no boot header in " + path);
+            return kExitNoHeader;
+        case LocateOutcome::OpenFailed:
+            Fail(err, "cannot open " + path + ": " + OpenFailureReason(path, readOnly));
+            return kExitImage;
+        case LocateOutcome::ReadError:
+            Fail(err, "cannot read " + path + ": read error");
+            return kExitImage;
+        case LocateOutcome::Cancelled:
+            Fail(err, "search of " + path + " was cancelled");
+            return kExitImage;
+    }
+    return kExitImage;
+}
+
+// ---- show ----
+
+nlohmann::ordered_json ShowJson(CBootHeader& header) {
+    const Flags flags = DecodePeripherals(header);
+    nlohmann::ordered_json j;
+    j["offset"] = header.HeaderOffset();
+    for (const HeaderFieldInfo& info : kHeaderFields) {
+        if (info.field == HeaderField::RegionJ) {
+            auto& r = j["regions"];
+            r["japan"] = RegionFlagOn(header.GetRegionJ(), kRegionSymbols[0]);
+            r["usa"] = RegionFlagOn(header.GetRegionU(), kRegionSymbols[1]);
+            r["europe"] = RegionFlagOn(header.GetRegionE(), kRegionSymbols[2]);
+            continue;
+        }
+        if (IsRegion(info.field)) continue;
+        j[info.key] = Latin1ToUtf8(header.GetField(info.field));
+        if (info.field == HeaderField::OsDigit) {
+            auto& p = j["peripherals"];
+            for (std::size_t i = 0; i < kPeripheralCount; ++i)
+                p[kPeripherals[i].key] = flags.on[i];
+        }
+    }
+    return j;
+}
+
+void ShowText(CBootHeader& header, std::ostream& out) {
+    const Flags flags = DecodePeripherals(header);
+    auto line = [&out](const std::string& label, const std::string& value) {
+        constexpr std::size_t kWidth = 26;
+        out << label;
+        if (!value.empty()) out << std::string(label.size() < kWidth ? kWidth - label.size() : 1, ' ') << value;
+        out << '\n';
+    };
+    auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
+
+    line("Offset:", std::to_string(header.HeaderOffset()));
+    if (header.HeaderBytesInFile() < CBootHeader::kHeaderSize)
+        line("Bytes in file:", std::to_string(header.HeaderBytesInFile()) +
+                                   " (the image ends inside the header; the rest reads as zero)");
+    for (const HeaderFieldInfo& info : kHeaderFields) {
+        const HeaderField f = info.field;
+        if (f == HeaderField::RegionJ) {
+            line("Country Code:", Printable(header.GetRegionJ() + header.GetRegionU() +
+                                            header.GetRegionE()));
+            line("  (J)apan:", onOff(RegionFlagOn(header.GetRegionJ(), kRegionSymbols[0])));
+            line("  (U)SA:", onOff(RegionFlagOn(header.GetRegionU(), kRegionSymbols[1])));
+            line("  (E)urope:", onOff(RegionFlagOn(header.GetRegionE(), kRegionSymbols[2])));
+            continue;
+        }
+        if (IsRegion(f)) continue;
+        if (f == HeaderField::ControlDigits) line("Peripherals:", "");
+        const bool digit = f == HeaderField::ControlDigits || f == HeaderField::ExtPeriphDigit ||
+                           f == HeaderField::VideoDigit || f == HeaderField::OsDigit;
+        line(std::string(digit ? "  " : "") + FieldLabel(f), Printable(header.GetField(f)));
+        if (f == HeaderField::OsDigit)
+            for (std::size_t i = 0; i < kPeripheralCount; ++i)
+                line(std::string("  ") + kPeripheralLabels[i].second + ":", onOff(flags.on[i]));
+    }
+}
+
+// ---- set ----
+
+struct SetRequest {
+    std::vector<std::pair<HeaderField, std::string>> texts;  // Latin-1, in layout order
+    std::optional<std::array<bool, 3>> regions;
+    std::array<int, kPeripheralCount> flags;  // -1 untouched, 0 off, 1 on
+    SetRequest() { flags.fill(-1); }
+    bool Empty() const {
+        return texts.empty() && !regions &&
+               std::all_of(flags.begin(), flags.end(), [](int v) { return v < 0; });
+    }
+};
+
+std::string AsciiLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::string PeripheralNameList() {
+    std::string names;
+    for (const PeripheralInfo& p : kPeripherals) {
+        if (!names.empty()) names += ", ";
+        names += p.key;
+    }
+    return names;
+}
+
+// Turns the raw option values into a request; false (with the message said) on a bad value.
+bool BuildRequest(const std::vector<std::pair<const HeaderFieldInfo*, std::string>>& texts,
+                  const std::optional<std::string>& regions,
+                  const std::vector<std::string>& on, const std::vector<std::string>& off,
+                  SetRequest& request, std::ostream& err) {
+    for (const auto& [info, utf8] : texts) {
+        const std::string option = OptionName(*info);
+        const Latin1Result r = Utf8ToLatin1(utf8);
+        if (r.status == Latin1Result::Status::InvalidUtf8) {
+            Fail(err, option + ": the value is not valid UTF-8 (at byte " +
+                          std::to_string(r.position) + ")");
+            return false;
+        }
+        if (r.status == Latin1Result::Status::OutsideLatin1) {
+            char cp[16];
+            std::snprintf(cp, sizeof cp, "U+%04X", static_cast<unsigned>(r.codePoint));
+            Fail(err, option + ": character " + cp +
+                          " cannot be stored; the header holds Latin-1 characters only");
+            return false;
+        }
+        if (r.bytes.size() > info->length) {
+            Fail(err, option + ": the value is " + std::to_string(r.bytes.size()) +
+                          " bytes long; the field holds at most " +
+                          std::to_string(info->length) + " bytes");
+            return false;
+        }
+        request.texts.emplace_back(info->field, r.bytes);
+    }
+
+    if (regions) {
+        std::array<bool, 3> want{};
+        for (const char c : *regions) {
+            const char upper = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+            const char* at = std::find(std::begin(kRegionSymbols), std::end(kRegionSymbols), upper);
+            if (at == std::end(kRegionSymbols)) {
+                Fail(err, "--regions: " + Quoted(std::string(1, c)) +
+                              " is not a region; use any of J, U, E (\"\" for none)");
+                return false;
+            }
+            want[std::size_t(at - std::begin(kRegionSymbols))] = true;
+        }
+        request.regions = want;
+    }
+
+    auto mark = [&](const std::vector<std::string>& names, int value, const char* option) {
+        for (const std::string& raw : names) {
+            const std::string name = AsciiLower(raw);
+            const auto it = std::find_if(kPeripherals.begin(), kPeripherals.end(),
+                                         [&](const PeripheralInfo& p) { return name == p.key; });
+            if (it == kPeripherals.end()) {
+                Fail(err, std::string(option) + ": unknown peripheral " + Quoted(raw) +
+                              "; the names are: " + PeripheralNameList());
+                return false;
+            }
+            int& slot = request.flags[std::size_t(it - kPeripherals.begin())];
+            if (slot >= 0 && slot != value) {
+                Fail(err, std::string("peripheral ") + it->key + " is both in --on and in --off");
+                return false;
+            }
+            slot = value;
+        }
+        return true;
+    };
+    return mark(on, 1, "--on") && mark(off, 0, "--off");
+}
+
+// Applies the request through the setters: the digit fields first, then the flags by name.
+void ApplyRequest(CBootHeader& header, const SetRequest& request) {
+    for (const auto& [field, text] : request.texts) header.SetField(field, text);
+    if (request.regions) {
+        header.SetRegionJ(RegionTextFor((*request.regions)[0], kRegionSymbols[0]));
+        header.SetRegionU(RegionTextFor((*request.regions)[1], kRegionSymbols[1]));
+        header.SetRegionE(RegionTextFor((*request.regions)[2], kRegionSymbols[2]));
+    }
+
+    auto touched = [&](PeripheralGroup g) {
+        for (std::size_t i = 0; i < kPeripheralCount; ++i)
+            if (kPeripherals[i].group == g && request.flags[i] >= 0) return true;
+        return false;
+    };
+    // Only a group that was named is re-encoded, so other digits keep their exact bytes.
+    if (touched(PeripheralGroup::Control)) {
+        const std::string digits = header.GetControlDigits();
+        header.DecodeControlDigits(digits.c_str());
+        std::array<std::uint8_t, CBootHeader::kControlFlagCount> f{};
+        header.GetControlFlags(f);
+        for (std::size_t i = 0; i < kPeripheralCount; ++i)
+            if (kPeripherals[i].group == PeripheralGroup::Control && request.flags[i] >= 0)
+                f[kPeripherals[i].index] = std::uint8_t(request.flags[i]);
+        header.SetControlDigits(CBootHeader::EncodeControlDigits(f));
+    }
+    if (touched(PeripheralGroup::ExtPeriph)) {
+        const std::string digit = header.GetExtPeriphDigit();
+        header.DecodeExtPeriphDigit(digit.c_str());
+        std::array<std::uint8_t, CBootHeader::kExtPeriphFlagCount> f{};
+        header.GetExtPeriphFlags(f);
+        for (std::size_t i = 0; i < kPeripheralCount; ++i)
+            if (kPeripherals[i].group == PeripheralGroup::ExtPeriph && request.flags[i] >= 0)
+                f[kPeripherals[i].index] = std::uint8_t(request.flags[i]);
+        header.SetExtPeriphDigit(CBootHeader::EncodeExtPeriphDigit(f));
+    }
+    for (std::size_t i = 0; i < kPeripheralCount; ++i) {
+        if (request.flags[i] < 0) continue;
+        if (kPeripherals[i].group == PeripheralGroup::Video)
+            header.SetVideoDigit(VideoDigitFor(request.flags[i] != 0));
+        if (kPeripherals[i].group == PeripheralGroup::Os)
+            header.SetOsDigit(OsDigitFor(request.flags[i] != 0));
+    }
+}
+
+int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std::ostream& out,
+           std::ostream& err) {
+    CBootHeader header;
+    // A dry run only reads, so it can preview a read-only image too.
+    if (auto status = OpenImage(header, path, dryRun, err)) return *status;
+
+    const auto before = header.HeaderBytes();
+    ApplyRequest(header, request);
+    const auto after = header.HeaderBytes();
+
+    // Bytes past the end of a cut-short image cannot be stored: refuse rather than drop them.
+    const std::size_t inFile = header.HeaderBytesInFile();
+    for (std::size_t i = inFile; i < CBootHeader::kHeaderSize; ++i) {
+        if (before[i] == after[i]) continue;
+        std::string key = "header";
+        for (const HeaderFieldInfo& info : kHeaderFields)
+            if (i >= info.offset && i < std::size_t(info.offset) + info.length) key = info.key;
+        Fail(err, "cannot write " + path + ": " + key +
+                      " lies past the end of the file (only " + std::to_string(inFile) +
+                      " header bytes are in it)");
+        return kExitImage;
+    }
+
+    if (dryRun) {
+        CBootHeader old;  // decoding the old bytes needs a record of its own
+        old.SetHeaderBytes(before);
+        for (const HeaderFieldInfo& info : kHeaderFields) {
+            const bool same = std::equal(before.begin() + info.offset,
+                                         before.begin() + info.offset + info.length,
+                                         after.begin() + info.offset);
+            if (same) continue;
+            out << info.key << ": " << Quoted(old.GetField(info.field)) << " -> "
+                << Quoted(header.GetField(info.field)) << '\n';
+        }
+        return kExitOk;
+    }
+
+    if (before == after) return kExitOk;  // nothing differs: leave the file untouched
+    switch (header.WriteBack()) {
+        case WriteOutcome::Written: return kExitOk;
+        case WriteOutcome::NothingToWrite:
+        case WriteOutcome::Failed: break;
+    }
+    Fail(err, "cannot write " + path + ": the header could not be written");
+    return kExitImage;
+}
+
+// CLI11 words some errors over several lines; ours are one line each.
+std::string OneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') line += "; ";
+        else if (c != '\r') line += c;
+    }
+    return line;
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"Shows and edits the boot header of Dreamcast disc images in place.", kProgram};
+    app.set_version_flag("--version", std::string(kProgram) + " " + VANTOR_VERSION);
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 done, 1 no boot header in the image, 2 bad usage or value,\n"
+               "3 the image cannot be opened, read or written.");
+
+    std::string path;
+
+    CLI::App* locate = app.add_subcommand("locate", "Print the header's file offset in decimal.");
+    locate->add_option("IMAGE", path, "Disc image file")->required();
+
+    bool json = false;
+    CLI::App* show = app.add_subcommand("show", "Print every field, peripherals and regions.");
+    show->add_option("IMAGE", path, "Disc image file")->required();
+    show->add_flag("--json", json, "Print one JSON object");
+
+    CLI::App* set = app.add_subcommand("set", "Change the named fields in place.");
+    set->add_option("IMAGE", path, "Disc image file")->required();
+    std::vector<std::string> texts(kFieldCount);
+    std::vector<CLI::Option*> textOptions(kFieldCount, nullptr);
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const HeaderFieldInfo& info = kHeaderFields[i];
+        if (!HasTextOption(info)) continue;
+        textOptions[i] = set->add_option(OptionName(info), texts[i],
+                                         "Text of at most " + std::to_string(info.length) +
+                                             (info.length == 1 ? " byte" : " bytes"))
+                             ->type_name("TEXT");
+    }
+    std::string regions;
+    CLI::Option* regionsOption =
+        set->add_option("--regions", regions, "Any of J, U, E (\"\" for none)")
+            ->type_name("LETTERS");
+    std::vector<std::string> on;
+    std::vector<std::string> off;
+    set->add_option("--on", on, "Peripherals to turn on: NAME[,NAME...]")
+        ->delimiter(',')
+        ->type_name("NAMES");
+    set->add_option("--off", off, "Peripherals to turn off: NAME[,NAME...]")
+        ->delimiter(',')
+        ->type_name("NAMES");
+    bool dryRun = false;
+    set->add_flag("--dry-run", dryRun, "Print what would change; write nothing");
+    set->footer("Peripheral names: " + PeripheralNameList());
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::ParseError& e) {
+        Fail(err, OneLine(e.what()) + " (see " + kProgram + " --help)");
+        return kExitUsage;
+    }
+
+    if (locate->parsed()) {
+        CBootHeader header;
+        if (auto status = OpenImage(header, path, true, err)) return *status;
+        out << header.HeaderOffset() << '\n';
+        return kExitOk;
+    }
+
+    if (show->parsed()) {
+        CBootHeader header;
+        if (auto status = OpenImage(header, path, true, err)) return *status;
+        if (json)
+            out << ShowJson(header).dump(2) << '\n';
+        else
+            ShowText(header, out);
+        return kExitOk;
+    }
+
+    std::vector<std::pair<const HeaderFieldInfo*, std::string>> given;
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+        if (textOptions[i] && textOptions[i]->count() > 0)
+            given.emplace_back(&kHeaderFields[i], texts[i]);
+    std::optional<std::string> regionText;
+    if (regionsOption->count() > 0) regionText = regions;
+
+    SetRequest request;
+    if (!BuildRequest(given, regionText, on, off, request, err)) return kExitUsage;
+    if (request.Empty()) {
+        Fail(err, "set: nothing to change; name at least one field, --regions, --on or --off");
+        return kExitUsage;
+    }
+    return RunSet(path, request, dryRun, out, err);
+}
