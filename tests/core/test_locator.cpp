@@ -1,0 +1,283 @@
+// The signature search: matching, pass order and coverage.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BootHeader.h"
+#include "Locator.h"
+#include "TestImages.h"
+
+namespace {
+
+using vt::kSig;
+using vt::Piece;
+
+const std::string kHeader = vt::HeaderBlock();
+
+struct SearchRow {
+    const char* name;
+    std::int64_t size;
+    std::vector<Piece> pieces;
+    std::int64_t want;  // -1: nothing located
+};
+
+// Offsets in one file; the first in pass order (start, tail, middle) wins.
+const SearchRow kSearchRows[] = {
+    {"EmptyFile", 0, {}, -1},
+    {"ThreeHundredBytesStartingWithTheHeader", 300, {{0, kHeader}}, 0},
+    {"InsideTheSecondShortRead", 40'000, {{35'000, kHeader}}, 35'000},
+    {"SplitAcross32KiB", 100'000, {{32'758, kSig}}, 32'758},
+    {"SplitAcross1MiB", 2'000'000, {{1'048'566, kSig}}, 1'048'566},
+    {"SplitAcross4MiB", 4'500'000, {{4'194'300, kSig}}, 4'194'300},
+    {"PrecededByS", 2'000, {{999, "S"}, {1'000, kSig}}, 1'000},
+    {"PrecededBySEGA", 2'000, {{995, "SEGA "}, {1'000, kSig}}, 1'000},
+    {"PrecededByItsOwn30BytePrefix", 2'000, {{970, kSig.substr(0, 30)}, {1'000, kSig}}, 1'000},
+    // The signature ends in its own first byte: a 31-byte prefix and the next "S" make one.
+    {"PrefixCompletedByTheNextSignaturesS", 2'000, {{969, kSig.substr(0, 31)}, {1'000, kSig}}, 969},
+    {"ThirtyOneBytesOnly", 2'000, {{1'000, kSig.substr(0, 31)}}, -1},
+    {"LastByteWrong", 2'000, {{1'000, kSig.substr(0, 31) + "s"}}, -1},
+    {"LowestOffsetInOnePass", 2'000'000, {{1'500'000, kSig}, {700'000, kSig}}, 700'000},
+    {"EndsOnTheLastByteOfAFile", 70'000, {{70'000 - 32, kSig}}, 70'000 - 32},
+    {"FiveMillionLastShortRead", 5'000'000, {{4'999'960, kSig}}, 4'999'960},
+    {"FiveMillionEndingOnLastByte", 5'000'000, {{4'999'968, kSig}}, 4'999'968},
+    {"FiveMillionAndOneEmpty", 5'000'001, {}, -1},
+    {"FiveMillionAndOneSplitFromEndToTailStart", 5'000'001,
+     {{4'999'990, kSig.substr(0, 11)}, {1, kSig.substr(11)}}, -1},
+    {"StartPassBeforeTail", 12'000'000, {{3'000'000, kSig}, {8'000'000, kSig}}, 3'000'000},
+    {"TailBeforeMiddle", 12'000'000, {{6'000'000, kSig}, {11'000'000, kSig}}, 11'000'000},
+    {"MiddleOnly", 12'000'000, {{6'000'000, kSig}}, 6'000'000},
+    {"AcrossTheStartPassEndFoundByMiddle", 12'000'000,
+     {{5'013'490, kSig}, {6'000'000, kSig}}, 5'013'490},
+    {"EndingOnTheStartPassLastByte", 12'000'000,
+     {{5'013'472, kSig}, {11'000'000, kSig}}, 5'013'472},
+    {"OneByteLaterIsNotInTheStartPass", 12'000'000,
+     {{5'013'473, kSig}, {11'000'000, kSig}}, 11'000'000},
+    {"SixMillionEndingOnTheStartPassLastByte", 6'000'000, {{5'013'472, kSig}}, 5'013'472},
+    {"TailPassStartsFiveMillionBeforeTheEnd", 12'000'000,
+     {{7'000'000, kSig}, {6'000'000, kSig}}, 7'000'000},
+    {"OneByteBeforeTheTailPass", 12'000'000,
+     {{6'999'999, kSig}, {6'000'000, kSig}}, 6'000'000},
+    {"InsideTheTailsLastRead", 12'000'000, {{11'990'000, kHeader}}, 11'990'000},
+    {"EndingOnTheLastByte", 12'000'000, {{11'999'968, kSig}}, 11'999'968},
+    {"SplitFromStartPassIntoTail", 12'000'000,
+     {{5'013'500, kSig.substr(0, 4)}, {7'000'000, kSig.substr(4)}}, -1},
+    {"SplitFromTailEndIntoMiddleStart", 12'000'000,
+     {{11'999'996, kSig.substr(0, 4)}, {4'999'968, kSig.substr(4)}}, -1},
+    {"StartPassOfExactly5013504Bytes", 5'013'504, {{4'999'990, kSig}}, 4'999'990},
+};
+
+class SearchTest : public ::testing::TestWithParam<SearchRow> {};
+
+TEST_P(SearchTest, LocatesTheFirstSignatureInPassOrder) {
+    const SearchRow& r = GetParam();
+    vt::TempDir dir;
+    const std::string path = dir.File("image.bin");
+    vt::MakeImage(path, r.size, r.pieces);
+
+    CBootHeader h;
+    const LocateOutcome outcome = h.OpenAndLocate(path);
+    EXPECT_TRUE(h.IsOpen());
+    if (r.want < 0) {
+        EXPECT_EQ(outcome, LocateOutcome::NotLocated);
+        EXPECT_FALSE(h.IsLocated());
+        return;
+    }
+    ASSERT_EQ(outcome, LocateOutcome::Located);
+    EXPECT_EQ(h.HeaderOffset(), r.want);
+    std::string want = vt::ReadBytes(path, r.want, 256);
+    want.resize(256, '\0');
+    EXPECT_EQ(std::string(h.HeaderBytes().begin(), h.HeaderBytes().end()), want);
+    EXPECT_EQ(h.GetHardwareId(), "SEGA SEGAKATANA ");
+    EXPECT_EQ(h.GetVendorId(), "SEGA ENTERPRISES");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locator, SearchTest, ::testing::ValuesIn(kSearchRows),
+                         [](const ::testing::TestParamInfo<SearchRow>& i) { return i.param.name; });
+
+// Reads of one search joined into runs of consecutive bytes: one run per pass.
+struct Run {
+    std::int64_t begin;
+    std::int64_t end;
+    bool operator==(const Run& o) const { return begin == o.begin && end == o.end; }
+};
+
+void PrintTo(const Run& r, std::ostream* os) { *os << "[" << r.begin << ", " << r.end << ")"; }
+
+std::vector<Run> Runs(const std::vector<vt::CWatchedImage::Read>& reads) {
+    std::vector<Run> runs;
+    for (const auto& rd : reads) {
+        if (rd.got == 0) continue;
+        const std::int64_t end = rd.offset + std::int64_t(rd.got);
+        if (!runs.empty() && runs.back().end == rd.offset)
+            runs.back().end = end;
+        else
+            runs.push_back({rd.offset, end});
+    }
+    return runs;
+}
+
+struct CoverageRow {
+    const char* name;
+    std::int64_t size;
+    std::vector<Run> passes;
+};
+
+const CoverageRow kCoverageRows[] = {
+    {"Empty", 0, {}},
+    {"OneByte", 1, {{0, 1}}},
+    {"JustUnderTheBoundary", 4'999'999, {{0, 4'999'999}}},
+    {"AtTheBoundary", 5'000'000, {{0, 5'000'000}}},
+    {"OneOverTheBoundary", 5'000'001, {{0, 5'000'001}, {1, 5'000'001}, {4'999'968, 5'000'001}}},
+    {"StartPassEnd", 5'013'504, {{0, 5'013'504}, {13'504, 5'013'504}, {4'999'968, 5'013'504}}},
+    {"OnePastTheStartPassEnd", 5'013'505,
+     {{0, 5'013'504}, {13'505, 5'013'505}, {4'999'968, 5'013'505}}},
+    {"TwelveMillion", 12'000'000,
+     {{0, 5'013'504}, {7'000'000, 12'000'000}, {4'999'968, 12'000'000}}},
+};
+
+class CoverageTest : public ::testing::TestWithParam<CoverageRow> {};
+
+TEST_P(CoverageTest, EachPassReadsItsRangeOnce) {
+    const CoverageRow& r = GetParam();
+    std::vector<vt::CWatchedImage::Read> reads;
+    vt::CWatchedImage image(std::make_unique<vt::CMemoryImage>(r.size, std::vector<Piece>{}), &reads);
+    const SearchResult result = LocateSignature(image, r.size);
+    EXPECT_EQ(result.status, SearchStatus::NotFound);
+    EXPECT_EQ(Runs(reads), r.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locator, CoverageTest, ::testing::ValuesIn(kCoverageRows),
+                         [](const ::testing::TestParamInfo<CoverageRow>& i) { return i.param.name; });
+
+TEST(LocatorCancel, FlagRaisedAfterTheFirstReadStopsTheSearch) {
+    std::atomic<bool> cancel{false};
+    std::vector<vt::CWatchedImage::Read> reads;
+    CBootHeader h;
+    h.SetOpener([&](const std::string&, bool) -> std::unique_ptr<CImageFile> {
+        return std::make_unique<vt::CWatchedImage>(
+            std::make_unique<vt::CMemoryImage>(12'000'000, std::vector<Piece>{{6'000'000, kSig}}),
+            &reads, [&](int, std::int64_t) {
+                cancel = true;
+                return true;
+            });
+    });
+    LocateOptions options;
+    options.cancel = &cancel;
+    EXPECT_EQ(h.OpenAndLocate("image", options), LocateOutcome::Cancelled);
+    EXPECT_FALSE(h.IsLocated());
+    EXPECT_EQ(reads.size(), 1u);
+    EXPECT_EQ(h.WriteBack(), WriteOutcome::NothingToWrite);
+}
+
+TEST(LocatorCancel, FlagAlreadyRaisedReadsNothing) {
+    std::atomic<bool> cancel{true};
+    std::vector<vt::CWatchedImage::Read> reads;
+    vt::CWatchedImage image(std::make_unique<vt::CMemoryImage>(1000, std::vector<Piece>{{0, kSig}}),
+                            &reads);
+    EXPECT_EQ(LocateSignature(image, 1000, &cancel).status, SearchStatus::Cancelled);
+    EXPECT_TRUE(reads.empty());
+}
+
+TEST(LocatorReadError, ErrorMidSearchEndsItWithNothingLocated) {
+    const struct {
+        const char* name;
+        std::int64_t size;
+        std::int64_t at;  // where the header is
+        std::function<bool(int, std::int64_t)> readOk;
+    } rows[] = {
+        {"SecondReadOfTheStartPass", 12'000'000, 6'000'000,
+         [](int n, std::int64_t) { return n != 2; }},
+        {"FirstReadOfTheTail", 12'000'000, 6'000'000,
+         [](int, std::int64_t offset) { return offset < 7'000'000; }},
+        {"HeaderReadAfterTheSearch", 1'000, 100, [](int n, std::int64_t) { return n != 2; }},
+    };
+    for (const auto& r : rows) {
+        CBootHeader h;
+        std::array<unsigned char, 256> before{};
+        before.fill(0x5A);
+        h.SetHeaderBytes(before);
+        h.SetOpener([&](const std::string&, bool) -> std::unique_ptr<CImageFile> {
+            return std::make_unique<vt::CWatchedImage>(
+                std::make_unique<vt::CMemoryImage>(r.size, std::vector<Piece>{{r.at, kHeader}}),
+                nullptr, r.readOk);
+        });
+        EXPECT_EQ(h.OpenAndLocate("image"), LocateOutcome::ReadError) << r.name;
+        EXPECT_FALSE(h.IsLocated()) << r.name;
+        EXPECT_EQ(h.HeaderBytes(), before) << r.name;
+        EXPECT_EQ(h.WriteBack(), WriteOutcome::NothingToWrite) << r.name;
+    }
+}
+
+// The first whole signature in a buffer, the slow and obvious way.
+std::int64_t NaiveFind(const unsigned char* data, std::size_t size) {
+    for (std::size_t i = 0; i + kSig.size() <= size; ++i)
+        if (std::memcmp(data + i, kSig.data(), kSig.size()) == 0) return std::int64_t(i);
+    return -1;
+}
+
+// Buffers built from the signature's own bytes, its prefixes and suffixes, zeros and noise,
+// with a whole signature now and then.
+std::vector<unsigned char> RandomBuffer(std::mt19937& rng, std::size_t size) {
+    std::vector<unsigned char> b;
+    std::uniform_int_distribution<int> kind(0, 99), len(1, 31), byte(0, 255),
+        sigByte(0, int(kSig.size()) - 1);
+    while (b.size() < size) {
+        const int k = kind(rng);
+        if (k < 30) {
+            const std::string p = kSig.substr(0, std::size_t(len(rng)));
+            b.insert(b.end(), p.begin(), p.end());
+        } else if (k < 45) {
+            b.push_back('S');
+        } else if (k < 55) {
+            const std::string s = kSig.substr(std::size_t(len(rng)));
+            b.insert(b.end(), s.begin(), s.end());
+        } else if (k < 70) {
+            b.push_back(static_cast<unsigned char>(kSig[std::size_t(sigByte(rng))]));
+        } else if (k < 85) {
+            b.insert(b.end(), std::size_t(len(rng)), 0);
+        } else if (k < 99) {
+            b.push_back(static_cast<unsigned char>(byte(rng)));
+        } else {
+            b.insert(b.end(), kSig.begin(), kSig.end());
+        }
+    }
+    b.resize(size);
+    return b;
+}
+
+TEST(FindSignature, AgreesWithANaiveSearchOnRandomBuffers) {
+    const unsigned seeds[] = {1, 2, 3, 42, 1234, 99991, 0xC0FFEE, 0xDEADBEEF};
+    for (unsigned seed : seeds) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<std::size_t> sizes(0, 3000), shift(0, 63);
+        for (int round = 0; round < 300; ++round) {
+            const std::vector<unsigned char> data = RandomBuffer(rng, sizes(rng));
+            // Misaligned copies with canaries around them: the search must stay inside.
+            const std::size_t at = shift(rng);
+            std::vector<unsigned char> padded(at + data.size() + 64, 'S');
+            std::copy(data.begin(), data.end(), padded.begin() + std::ptrdiff_t(at));
+            std::memcpy(padded.data() + at + data.size(), kSig.data(), kSig.size());
+            if (at >= kSig.size()) std::memcpy(padded.data() + at - kSig.size(), kSig.data(), kSig.size());
+            ASSERT_EQ(FindSignature(padded.data() + at, data.size()), NaiveFind(data.data(), data.size()))
+                << "seed " << seed << " round " << round << " size " << data.size();
+        }
+    }
+}
+
+TEST(FindSignature, EveryPositionInAOneMebibyteBuffer) {
+    std::vector<unsigned char> data(1 << 20, 'S');
+    for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(4093),
+                           std::size_t(65'536 - 16), data.size() - 33, data.size() - 32}) {
+        std::fill(data.begin(), data.end(), 'S');
+        std::memcpy(data.data() + at, kSig.data(), kSig.size());
+        EXPECT_EQ(FindSignature(data.data(), data.size()), std::int64_t(at)) << at;
+        EXPECT_EQ(FindSignature(data.data(), at + 31), -1) << at;
+    }
+}
+
+}  // namespace
