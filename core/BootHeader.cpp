@@ -6,6 +6,16 @@
 #include <system_error>
 
 #include "Locator.h"
+#include "MediaId.h"
+
+namespace {
+
+bool ReadExact(CImageFile& file, std::int64_t offset, unsigned char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    return offset >= 0 && file.ReadAt(offset, buffer, size, got) == ReadStatus::Ok && got == size;
+}
+
+}  // namespace
 
 CBootHeader::CBootHeader() : m_opener(OpenImageFile) {}
 
@@ -47,10 +57,91 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
     m_lHeaderOffset = found.offset;
     m_headerBytesInFile = got;
     m_bLocated = true;
+    m_fileHeader = bytes;
+    ProbeSectors();
     return LocateOutcome::Located;
 }
 
-WriteOutcome CBootHeader::WriteBack() {
+// Which sector layout holds the header, whether its EDC holds, and where the area block is.
+void CBootHeader::ProbeSectors() {
+    m_sectorLayout = SectorLayout::Plain;
+    m_sectorStart = m_lHeaderOffset;
+    m_sectorEdcOk = false;
+    m_areaOffset = -1;
+    m_areaLayout = SectorLayout::Plain;
+    m_areaSectorStart = 0;
+    m_areaEdcOk = false;
+
+    std::array<unsigned char, rawsector::kMaxLeadIn> lead{};
+    const std::size_t leadSize =
+        std::size_t(std::min<std::int64_t>(m_lHeaderOffset, std::int64_t(lead.size())));
+    if (leadSize > 0 && ReadExact(*m_pFile, m_lHeaderOffset - std::int64_t(leadSize), lead.data(),
+                                  leadSize))
+        m_sectorLayout = RecogniseLayout(lead.data(), leadSize);
+    const SectorGeometry geometry = GeometryOf(m_sectorLayout);
+    m_sectorStart = m_lHeaderOffset - std::int64_t(geometry.dataOffset);
+
+    std::array<unsigned char, 2352> sector{};
+    if (IsRaw(m_sectorLayout))
+        m_sectorEdcOk = ReadExact(*m_pFile, m_sectorStart, sector.data(), geometry.sectorSize) &&
+                        EdcMatches(m_sectorLayout, sector.data());
+
+    // Where the layout says, then (a lead-in can look raw by chance) where a plain image has it.
+    std::array<unsigned char, areatext::kBlockSize> block{};
+    AreaRegions regions{};
+    for (const SectorLayout layout : {m_sectorLayout, SectorLayout::Plain}) {
+        const std::int64_t offset = AreaBlockOffset(layout, m_lHeaderOffset);
+        if (!ReadExact(*m_pFile, offset, block.data(), block.size()) ||
+            !RecogniseAreaBlock(block.data(), block.size(), regions))
+            continue;
+        m_areaOffset = offset;
+        m_areaLayout = layout;
+        m_areaBlock = block;
+        if (IsRaw(layout)) {
+            m_areaSectorStart = m_sectorStart + std::int64_t(areatext::kSectorsAfterHeader *
+                                                             GeometryOf(layout).sectorSize);
+            m_areaEdcOk =
+                ReadExact(*m_pFile, m_areaSectorStart, sector.data(), geometry.sectorSize) &&
+                EdcMatches(layout, sector.data());
+        }
+        break;
+    }
+}
+
+// Writes bytes at offset; inside a raw sector whose EDC held when located and still holds in
+// the file now, also the EDC/ECC recomputed over the file's sector with these bytes in it.
+bool CBootHeader::WriteUserBytes(SectorLayout layout, std::int64_t sectorStart, bool edcHeld,
+                                 std::int64_t offset, const unsigned char* bytes, std::size_t size) {
+    std::array<unsigned char, 2352> sector{};
+    const SectorGeometry g = GeometryOf(layout);
+    const bool keepParity = IsRaw(layout) && edcHeld &&
+                            ReadExact(*m_pFile, sectorStart, sector.data(), g.sectorSize) &&
+                            EdcMatches(layout, sector.data());
+    if (!m_pFile->WriteAt(offset, bytes, size)) return false;
+    if (!keepParity) return true;
+    std::memcpy(sector.data() + (offset - sectorStart), bytes, size);
+    EncodeSector(layout, sector.data());
+    // Mode 1 keeps its 8 zero bytes between EDC and P out of the write.
+    if (!m_pFile->WriteAt(sectorStart + std::int64_t(g.edcOffset), sector.data() + g.edcOffset,
+                          rawsector::kEdcSize))
+        return false;
+    return m_pFile->WriteAt(sectorStart + std::int64_t(g.eccOffset), sector.data() + g.eccOffset,
+                            rawsector::kEccSize);
+}
+
+AreaTextState CBootHeader::GetAreaTextState() const {
+    if (m_areaOffset < 0) return AreaTextState::Absent;
+    return CompareAreaBlock(m_areaBlock.data(), m_areaBlock.size(),
+                            RegionsFromHeader(m_header.data(), m_header.size()));
+}
+
+std::string CBootHeader::ExpectedMediaId() const {
+    return ::ExpectedMediaId(m_header.data(), m_header.size());
+}
+
+WriteOutcome CBootHeader::WriteBack() { return WriteBack(WriteOptions{}); }
+
+WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
     if (!m_pFile || !m_bLocated) return WriteOutcome::NothingToWrite;
     // The image may have been deleted or cut short since it was searched: never write
     // into a file that no longer has the header's place, and never make it longer.
@@ -59,8 +150,39 @@ WriteOutcome CBootHeader::WriteBack() {
         return WriteOutcome::Failed;
     const std::int64_t size = m_pFile->Size();
     if (size < m_lHeaderOffset + std::int64_t(m_headerBytesInFile)) return WriteOutcome::Failed;
-    if (!m_pFile->WriteAt(m_lHeaderOffset, m_header.data(), m_headerBytesInFile))
+
+    // Decide on the area texts first, from the file as it is now, so a refusal writes nothing.
+    bool writeArea = false;
+    std::array<unsigned char, areatext::kBlockSize> block{};
+    const AreaRegions regions = RegionsFromHeader(m_header.data(), m_header.size());
+    const bool symbolsChanged =
+        regions != RegionsFromHeader(m_fileHeader.data(), m_fileHeader.size());
+    if (options.areaText == AreaTextWrite::Require ||
+        (options.areaText == AreaTextWrite::FollowRegionChanges && symbolsChanged)) {
+        std::array<unsigned char, areatext::kBlockSize> current{};
+        AreaRegions stored{};
+        const bool recognised = m_areaOffset >= 0 &&
+                                ReadExact(*m_pFile, m_areaOffset, current.data(), current.size()) &&
+                                RecogniseAreaBlock(current.data(), current.size(), stored);
+        if (!recognised) {
+            if (options.areaText == AreaTextWrite::Require) return WriteOutcome::AreaTextAbsent;
+        } else {
+            block = current;
+            RewriteAreaBlock(block.data(), block.size(), regions);
+            writeArea = block != current;
+        }
+    }
+
+    if (!WriteUserBytes(m_sectorLayout, m_sectorStart, m_sectorEdcOk, m_lHeaderOffset,
+                        m_header.data(), m_headerBytesInFile))
         return WriteOutcome::Failed;
+    m_fileHeader = m_header;
+    if (writeArea) {
+        if (!WriteUserBytes(m_areaLayout, m_areaSectorStart, m_areaEdcOk, m_areaOffset,
+                            block.data(), block.size()))
+            return WriteOutcome::Failed;
+        m_areaBlock = block;
+    }
     return WriteOutcome::Written;
 }
 
