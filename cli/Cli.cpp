@@ -430,7 +430,8 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
     switch (header.WriteBack()) {
         case WriteOutcome::Written: return kExitOk;
         case WriteOutcome::NothingToWrite:
-        case WriteOutcome::Failed: break;
+        case WriteOutcome::Failed:
+        case WriteOutcome::AreaTextAbsent: break;
     }
     Fail(err, "cannot write " + path + ": the header could not be written");
     return kExitImage;
@@ -493,6 +494,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     bool dryRun = false;
     set->add_flag("--dry-run", dryRun, "Print what would change; write nothing");
     set->footer("Peripheral names: " + PeripheralNameList());
+
+    // CLI11 would only say that a command is missing; name the word it did not know.
+    if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "locate") != 0 &&
+        std::strcmp(argv[1], "show") != 0 && std::strcmp(argv[1], "set") != 0) {
+        Fail(err, std::string("unknown command ") + Quoted(argv[1]) +
+                      "; use locate, show or set (see " + kProgram + " --help)");
+        return kExitUsage;
+    }
 
     try {
         app.parse(argc, argv);
