@@ -22,6 +22,15 @@ bool IsBlank(const unsigned char* text) {
 
 }  // namespace
 
+const char* AreaTextStateName(AreaTextState state) {
+    switch (state) {
+        case AreaTextState::Agrees: return "agrees";
+        case AreaTextState::Differs: return "differs";
+        case AreaTextState::Absent: break;
+    }
+    return "absent";
+}
+
 const char* AreaSlotText(std::size_t slot) {
     return slot < areatext::kSlotCount ? kTexts[slot] : "";
 }

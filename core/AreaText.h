@@ -29,6 +29,9 @@ enum class AreaTextState : std::uint8_t {
     Differs,  // recognised, but some slot does not
 };
 
+// "absent", "agrees" or "differs", as the CLI's JSON shows it.
+const char* AreaTextStateName(AreaTextState state);
+
 // On/off per slot: Japan, USA, Europe.
 using AreaRegions = std::array<bool, areatext::kSlotCount>;
 

@@ -29,6 +29,7 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
     m_pFile.reset();
     m_bLocated = false;
     m_path = path;
+    ForgetSectors();
 
     m_pFile = m_opener ? m_opener(path, options.readOnly) : nullptr;
     if (!m_pFile) {
@@ -62,8 +63,8 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
     return LocateOutcome::Located;
 }
 
-// Which sector layout holds the header, whether its EDC holds, and where the area block is.
-void CBootHeader::ProbeSectors() {
+// Nothing of an earlier image's sectors or area block may speak for the next one.
+void CBootHeader::ForgetSectors() {
     m_sectorLayout = SectorLayout::Plain;
     m_sectorStart = m_lHeaderOffset;
     m_sectorEdcOk = false;
@@ -71,7 +72,11 @@ void CBootHeader::ProbeSectors() {
     m_areaLayout = SectorLayout::Plain;
     m_areaSectorStart = 0;
     m_areaEdcOk = false;
+}
 
+// Which sector layout holds the header, whether its EDC holds, and where the area block is.
+void CBootHeader::ProbeSectors() {
+    ForgetSectors();
     std::array<unsigned char, rawsector::kMaxLeadIn> lead{};
     const std::size_t leadSize =
         std::size_t(std::min<std::int64_t>(m_lHeaderOffset, std::int64_t(lead.size())));
@@ -176,13 +181,14 @@ WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
     if (!WriteUserBytes(m_sectorLayout, m_sectorStart, m_sectorEdcOk, m_lHeaderOffset,
                         m_header.data(), m_headerBytesInFile))
         return WriteOutcome::Failed;
-    m_fileHeader = m_header;
     if (writeArea) {
         if (!WriteUserBytes(m_areaLayout, m_areaSectorStart, m_areaEdcOk, m_areaOffset,
                             block.data(), block.size()))
             return WriteOutcome::Failed;
         m_areaBlock = block;
     }
+    // Only after both writes, so that a failed area write is tried again by the next save.
+    m_fileHeader = m_header;
     return WriteOutcome::Written;
 }
 

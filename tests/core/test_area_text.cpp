@@ -376,3 +376,82 @@ TEST(AreaTextWriteBack, PlainImageWithZeroLeadIn) {
     for (std::int64_t at : Changed(img.bytes, after))
         EXPECT_TRUE(Inside(at, allowed)) << "changed byte " << at;
 }
+
+TEST(AreaTextWriteBack, StateNamesForJson) {
+    EXPECT_STREQ(AreaTextStateName(AreaTextState::Absent), "absent");
+    EXPECT_STREQ(AreaTextStateName(AreaTextState::Agrees), "agrees");
+    EXPECT_STREQ(AreaTextStateName(AreaTextState::Differs), "differs");
+}
+
+// Opening another image forgets the previous one's sector and block, even when nothing is
+// located in it (the header copy itself stays, as it always has).
+TEST(AreaTextWriteBack, NextImageForgetsSectorAndBlock) {
+    std::mt19937 rng(111);
+    const Image img = Build(RecipeFor(kLayoutRows[1], {true, true, true}, "JUE"), rng);
+    TempFile raw(img.bytes);
+    TempFile empty(std::vector<unsigned char>(5000, 0x20));
+    CBootHeader header;
+    ASSERT_EQ(header.OpenAndLocate(raw.Path()), LocateOutcome::Located);
+    ASSERT_EQ(header.GetAreaTextState(), AreaTextState::Agrees);
+    ASSERT_TRUE(header.HeaderSectorEdcHeld());
+    ASSERT_EQ(header.OpenAndLocate(empty.Path()), LocateOutcome::NotLocated);
+    EXPECT_EQ(header.GetAreaTextState(), AreaTextState::Absent);
+    EXPECT_EQ(header.AreaTextOffset(), -1);
+    EXPECT_EQ(header.HeaderSectorLayout(), SectorLayout::Plain);
+    EXPECT_FALSE(header.HeaderSectorEdcHeld());
+}
+
+namespace {
+
+// An image in memory whose writes fail while failAt lies inside them.
+class CFlakyImage final : public CImageFile {
+public:
+    CFlakyImage(std::vector<unsigned char>& bytes, std::int64_t& failAt)
+        : m_bytes(bytes), m_failAt(failAt) {}
+    std::int64_t Size() override { return std::int64_t(m_bytes.size()); }
+    ReadStatus ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t size,
+                      std::size_t& got) override {
+        got = 0;
+        if (offset < 0) return ReadStatus::Error;
+        while (got < size && std::size_t(offset) + got < m_bytes.size()) {
+            buffer[got] = m_bytes[std::size_t(offset) + got];
+            ++got;
+        }
+        return ReadStatus::Ok;
+    }
+    bool WriteAt(std::int64_t offset, const unsigned char* buffer, std::size_t size) override {
+        if (m_failAt >= offset && m_failAt < offset + std::int64_t(size)) return false;
+        std::memcpy(m_bytes.data() + offset, buffer, size);
+        return true;
+    }
+
+private:
+    std::vector<unsigned char>& m_bytes;
+    std::int64_t& m_failAt;
+};
+
+}  // namespace
+
+// A save whose block write failed leaves the symbols counted as unsaved, so the next save
+// with the dialog's rule brings the texts in step after all.
+TEST(AreaTextWriteBack, FailedBlockWriteIsRetriedByTheNextSave) {
+    std::mt19937 rng(121);
+    Image img = Build(RecipeFor(kLayoutRows[2], {true, false, false}, "J  "), rng);
+    TempFile onDisk(img.bytes);  // the path must exist; the bytes live in memory
+    std::vector<unsigned char> bytes = img.bytes;
+    std::int64_t failAt = img.areaOffset + 40;
+    CBootHeader header;
+    header.SetOpener([&](const std::string&, bool) {
+        return std::make_unique<CFlakyImage>(bytes, failAt);
+    });
+    ASSERT_EQ(header.OpenAndLocate(onDisk.Path()), LocateOutcome::Located);
+    header.SetRegionE("E");
+    EXPECT_EQ(header.WriteBack({AreaTextWrite::FollowRegionChanges}), WriteOutcome::Failed);
+    EXPECT_EQ(SlotText(bytes.data() + img.areaOffset, 2), std::string(28, ' '));
+
+    failAt = -1;
+    ASSERT_EQ(header.WriteBack({AreaTextWrite::FollowRegionChanges}), WriteOutcome::Written);
+    EXPECT_EQ(SlotText(bytes.data() + img.areaOffset, 2), AreaSlotText(2));
+    EXPECT_TRUE(sectorcheck::SectorGood(img.layout, bytes.data() + img.SectorStart(img.headerSector + 6)));
+    EXPECT_TRUE(sectorcheck::SectorGood(img.layout, bytes.data() + img.SectorStart(img.headerSector)));
+}
