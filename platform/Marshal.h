@@ -1,0 +1,12 @@
+// Carries a worker's window operations over to the dialog's thread and waits for them.
+#pragma once
+
+#include <functional>
+
+// Runs fn on the dialog's (GUI) thread: at once when called there, else queued to it while
+// the caller waits.
+void AfxRunOnGuiThread(const std::function<void()>& fn);
+// Makes sure the carrier exists; call on the GUI thread before any worker starts.
+void AfxEnsureCarrier();
+// Pumps the GUI thread's non-input events until every worker has returned, then joins them.
+void AfxWaitForWorkers();

@@ -1,0 +1,338 @@
+#include "Widgets.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "QtBridge.h"
+
+ControlInfo* AfxControlInfo(QWidget* widget) { return dynamic_cast<ControlInfo*>(widget); }
+
+void AfxNotifyParent(QWidget* control, UINT code) {
+    ControlInfo* info = AfxControlInfo(control);
+    if (!info || !info->notify) return;
+    info->notify->WindowProc(WM_COMMAND, MAKEWPARAM(UINT(info->id), code),
+                             LPARAM(AfxHandle(control)));
+}
+
+// ---- Dialog -------------------------------------------------------------------------------
+
+VDialog::VDialog(CWnd* owner, QWidget* parent) : QDialog(parent) {
+    kind = ControlKind::Dialog;
+    notify = owner;
+    bound = owner;
+    // Alt+Space opens the window menu, as on the desktop this program comes from.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0), mapToGlobal(QPoint(0, 0)));
+        contextMenuEvent(&e);
+    });
+}
+
+void VDialog::reject() {
+    // Escape: the cancel command, as the dialog's message table routes it.
+    if (notify) notify->WindowProc(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+}
+
+void VDialog::accept() {
+    if (notify) notify->WindowProc(WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+}
+
+void VDialog::ActivateDefault() {
+    for (QPushButton* pb : findChildren<QPushButton*>()) {
+        if (pb->isDefault() && pb->isVisible()) {
+            if (pb->isEnabled()) pb->click();
+            return;
+        }
+    }
+}
+
+void VDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (notify) notify->WindowProc(WM_PAINT, 0, 0);
+}
+
+void VDialog::closeEvent(QCloseEvent* event) {
+    // The close box is the system command Close; whether the window goes is the table's call.
+    event->ignore();
+    if (notify) notify->WindowProc(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void VDialog::contextMenuEvent(QContextMenuEvent* event) {
+    if (!systemMenu) return;
+    QMenu menu(this);
+    for (const CMenu::Item& item : systemMenu->m_items) {
+        if (item.flags & MF_SEPARATOR) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromLatin1(item.text.c_str()));
+        action->setEnabled(!(item.flags & MF_GRAYED));
+        action->setData(item.id);
+    }
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen && notify) notify->WindowProc(WM_SYSCOMMAND, chosen->data().toUInt(), 0);
+}
+
+void VDialog::keyPressEvent(QKeyEvent* event) {
+    QDialog::keyPressEvent(event);
+}
+
+// ---- Static text and pictures ---------------------------------------------------------------
+
+VLabel::VLabel(ControlKind k, QWidget* parent) : QLabel(parent) {
+    kind = k;
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void VLabel::paintEvent(QPaintEvent* event) {
+    if (!bound) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // A bound static asks its object for colours, as the reflected control-colour message does.
+    QPainter painter(this);
+    CDC dc;
+    dc.m_painter = &painter;
+    dc.m_hFont = nullptr;  // the control's own font until a handler selects one
+    dc.m_crText = GetSysColor(COLOR_WINDOWTEXT);
+    dc.m_nBkMode = OPAQUE;
+    LRESULT brush = 0;
+    if (!bound->OnWndMsg(WM_REFLECT_BASE + WM_CTLCOLOR, WPARAM(&dc), CTLCOLOR_STATIC, &brush) ||
+        !brush) {
+        painter.end();
+        QLabel::paintEvent(event);
+        return;
+    }
+    extern QColor AfxBrushColor(HBRUSH);
+    extern QFont AfxFontOf(HFONT, const QFont&);
+    painter.fillRect(rect(), AfxBrushColor(reinterpret_cast<HBRUSH>(brush)));
+    painter.setFont(AfxFontOf(dc.m_hFont, font()));
+    const COLORREF c = dc.m_crText;
+    painter.setPen(QColor(int(GetRValue(c)), int(GetGValue(c)), int(GetBValue(c))));
+    if (dc.m_nBkMode == OPAQUE) painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
+}
+
+// ---- Edits -----------------------------------------------------------------------------------
+
+namespace {
+// Typing may not make the text longer than the limit; text set by the program may already be
+// longer, and may then still be shortened.
+class LimitValidator : public QValidator {
+public:
+    explicit LimitValidator(VEdit* edit) : QValidator(edit), m_edit(edit) {}
+    State validate(QString& input, int&) const override {
+        if (m_edit->limit > 0 && input.size() > m_edit->limit && input.size() > m_edit->lastLength)
+            return Invalid;
+        return Acceptable;
+    }
+
+private:
+    VEdit* m_edit;
+};
+}  // namespace
+
+VEdit::VEdit(QWidget* parent) : QLineEdit(parent) {
+    kind = ControlKind::Edit;
+    setValidator(new LimitValidator(this));
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+        lastLength = int(t.size());
+        if (!programSet) AfxNotifyParent(this, EN_CHANGE);
+    });
+}
+
+void VEdit::SetTextFromProgram(const QString& text) {
+    // Known before the set validates it, so a long text counts as valid and stays whole.
+    lastLength = int(text.size());
+    programSet = true;
+    setText(text);
+    programSet = false;
+    // The change notification comes every time, changed or not, before the set returns.
+    AfxNotifyParent(this, EN_CHANGE);
+}
+
+VMultiEdit::VMultiEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    kind = ControlKind::MultiEdit;
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!programSet) AfxNotifyParent(this, EN_CHANGE);
+    });
+}
+
+void VMultiEdit::SetTextFromProgram(const QString& text) {
+    programSet = true;
+    setPlainText(text);
+    programSet = false;
+    AfxNotifyParent(this, EN_CHANGE);
+}
+
+void VMultiEdit::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & Qt::ControlModifier)) {
+        // Enter belongs to the dialog's default button; Ctrl+Enter starts a new line.
+        if (auto* dlg = dynamic_cast<VDialog*>(window())) dlg->ActivateDefault();
+        return;
+    }
+    QString typed = enter ? QStringLiteral("\n") : event->text();
+    const bool inserts = !typed.isEmpty() && (enter || typed.at(0).isPrint());
+    if (inserts && limit > 0) {
+        const int length = int(toPlainText().size());
+        const int selected = int(textCursor().selectedText().size());
+        const int after = length - selected + int(typed.size());
+        if (after > limit && after > length) return;
+    }
+    if (enter) {
+        textCursor().insertText(typed);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void VMultiEdit::insertFromMimeData(const QMimeData* source) {
+    if (!source->hasText() || limit <= 0) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QString text = source->text();
+    const int length = int(toPlainText().size());
+    const int selected = int(textCursor().selectedText().size());
+    const int room = std::max(0, limit - (length - selected));
+    if (text.size() > room) text.truncate(room);
+    textCursor().insertText(text);
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------
+
+VPushButton::VPushButton(QWidget* parent) : QPushButton(parent) {
+    kind = ControlKind::PushButton;
+    connect(this, &QPushButton::clicked, this, [this] { AfxNotifyParent(this, BN_CLICKED); });
+}
+
+VCheckBox::VCheckBox(QWidget* parent) : QCheckBox(parent) {
+    kind = ControlKind::CheckBox;
+    // A toggle the program did not cause is the user's click, whether it came from the mouse,
+    // the keyboard or assistive technology (which toggles without a click signal). The box
+    // already shows its new state.
+    connect(this, &QCheckBox::toggled, this, [this] {
+        if (!programSet) AfxNotifyParent(this, BN_CLICKED);
+    });
+}
+
+VGroupBox::VGroupBox(QWidget* parent) : QGroupBox(parent) {
+    kind = ControlKind::GroupBox;
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// ---- Toolbar ------------------------------------------------------------------------------------
+
+VToolBar::VToolBar(QWidget* parent) : QToolBar(parent) {
+    kind = ControlKind::ToolBar;
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QString VToolBar::ToolTipFor(UINT command) {
+    if (!notify) return {};
+    TOOLTIPTEXTW ttt{};
+    ttt.hdr.hwndFrom = AfxHandle(this);
+    ttt.hdr.idFrom = command;
+    ttt.hdr.code = TTN_NEEDTEXTW;
+    LRESULT result = 0;
+    if (!notify->OnWndMsg(WM_NOTIFY, 0, LPARAM(&ttt), &result)) return {};
+    if (ttt.lpszText) return QString::fromWCharArray(ttt.lpszText);
+    ttt.szText[79] = 0;
+    return QString::fromWCharArray(ttt.szText);
+}
+
+bool VToolBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QToolBar::eventFilter(watched, event);
+    auto* button = qobject_cast<QToolButton*>(watched);
+    if (!button || !button->defaultAction() || !(barStyle & CBRS_TOOLTIPS)) return true;
+    const QString text = ToolTipFor(button->defaultAction()->data().toUInt());
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, button);
+    return true;
+}
+
+// ---- Control messages -------------------------------------------------------------------------
+
+LRESULT AfxControlProc(QWidget* widget, UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlInfo* info = AfxControlInfo(widget);
+    if (!info) return 0;
+    switch (message) {
+        case WM_SETTEXT: {
+            const QString text = QString::fromLatin1(reinterpret_cast<const char*>(lParam));
+            switch (info->kind) {
+                case ControlKind::Edit: static_cast<VEdit*>(widget)->SetTextFromProgram(text); break;
+                case ControlKind::MultiEdit:
+                    static_cast<VMultiEdit*>(widget)->SetTextFromProgram(text);
+                    break;
+                case ControlKind::Static: {
+                    auto* label = static_cast<VLabel*>(widget);
+                    label->setText(text);
+                    label->setAccessibleName(text);
+                    break;
+                }
+                case ControlKind::PushButton:
+                case ControlKind::CheckBox: static_cast<QAbstractButton*>(widget)->setText(text); break;
+                case ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(text); break;
+                case ControlKind::Dialog: widget->setWindowTitle(text); break;
+                default: break;
+            }
+            return TRUE;
+        }
+        case EM_LIMITTEXT:
+            if (info->kind == ControlKind::Edit) static_cast<VEdit*>(widget)->limit = int(wParam);
+            if (info->kind == ControlKind::MultiEdit) static_cast<VMultiEdit*>(widget)->limit = int(wParam);
+            return 0;
+        case EM_SETREADONLY:
+            if (info->kind == ControlKind::Edit) static_cast<VEdit*>(widget)->setReadOnly(wParam != 0);
+            if (info->kind == ControlKind::MultiEdit)
+                static_cast<VMultiEdit*>(widget)->setReadOnly(wParam != 0);
+            return TRUE;
+        case BM_SETCHECK:
+            if (info->kind == ControlKind::CheckBox) {
+                auto* box = static_cast<VCheckBox*>(widget);
+                box->programSet = true;
+                box->setChecked(wParam == BST_CHECKED);
+                box->programSet = false;
+            }
+            return 0;
+        case BM_GETCHECK:
+            if (info->kind == ControlKind::CheckBox)
+                return static_cast<QCheckBox*>(widget)->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+            return 0;
+        case TB_ENABLEBUTTON:
+        case TB_ISBUTTONENABLED:
+            if (info->kind == ControlKind::ToolBar) {
+                QAction* action = AfxToolBarAction(CWnd::FromHandle(AfxHandle(widget)), UINT(wParam));
+                if (!action) {
+                    // Also reachable through a toolbar that has no bound object.
+                    for (QAction* a : static_cast<QToolBar*>(widget)->actions())
+                        if (a->data().toUInt() == UINT(wParam)) action = a;
+                }
+                if (!action) return FALSE;
+                if (message == TB_ISBUTTONENABLED) return action->isEnabled();
+                action->setEnabled(LOWORD(WPARAM(lParam)) != 0);
+                return TRUE;
+            }
+            return FALSE;
+        default: return 0;
+    }
+}

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Draws Vantor's pictures and writes them as XPM files into res/images/.
+
+Toolbar bitmap 139 (64 x 16, standard 16 colours, light grey background): an opening folder,
+a floppy disk, a curved arrow pointing back to the left and binoculars. Icon 128 (32 x 32,
+16 colours): a disc with its boot header lifted out. Bitmap 144 (64 x 64, up to 256 colours):
+a shaded disc for the About box. Rerun after changing a drawing; the outputs are committed.
+"""
+import math
+import os
+import string
+import struct
+import zlib
+
+# The 16 colours of the standard Windows palette.
+BLACK, MAROON, GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER = (
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192))
+GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = (
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255))
+
+
+class Canvas:
+    def __init__(self, w, h, bg):
+        self.w, self.h = w, h
+        self.px = [[bg] * w for _ in range(h)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y][x] = c
+
+    def rect(self, x0, y0, x1, y1, c):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.set(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c):
+        for x in range(x0, x1 + 1):
+            self.set(x, y0, c)
+            self.set(x, y1, c)
+        for y in range(y0, y1 + 1):
+            self.set(x0, y, c)
+            self.set(x1, y, c)
+
+    def line(self, x0, y0, x1, y1, c):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            self.set(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
+
+    def disc(self, cx, cy, r, c):
+        for y in range(self.h):
+            for x in range(self.w):
+                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                    self.set(x, y, c)
+
+    def ring(self, cx, cy, r0, r1, c):
+        for y in range(self.h):
+            for x in range(self.w):
+                d = (x - cx) ** 2 + (y - cy) ** 2
+                if r0 * r0 <= d <= r1 * r1:
+                    self.set(x, y, c)
+
+    def polygon(self, pts, c):
+        ys = [p[1] for p in pts]
+        for y in range(min(ys), max(ys) + 1):
+            xs = []
+            for i in range(len(pts)):
+                (x0, y0), (x1, y1) = pts[i], pts[(i + 1) % len(pts)]
+                if (y0 <= y < y1) or (y1 <= y < y0):
+                    xs.append(x0 + (y - y0) * (x1 - x0) / (y1 - y0))
+            xs.sort()
+            for a, b in zip(xs[::2], xs[1::2]):
+                for x in range(math.ceil(a), math.floor(b) + 1):
+                    self.set(x, y, c)
+
+    def blit(self, other, ox, oy):
+        for y in range(other.h):
+            for x in range(other.w):
+                self.set(ox + x, oy + y, other.px[y][x])
+
+
+def folder():
+    c = Canvas(16, 16, SILVER)
+    # Back of the folder with its tab.
+    c.rect(1, 3, 5, 4, OLIVE)
+    c.rect(1, 4, 12, 13, OLIVE)
+    c.frame(1, 4, 12, 13, BLACK)
+    c.line(1, 3, 5, 3, BLACK)
+    c.line(6, 3, 6, 4, BLACK)
+    # Front flap swung open towards the viewer.
+    c.polygon([(3, 8), (15, 8), (12, 14), (0, 14)], YELLOW)
+    c.line(3, 8, 15, 8, BLACK)
+    c.line(15, 8, 12, 14, BLACK)
+    c.line(0, 14, 12, 14, BLACK)
+    c.line(3, 8, 0, 14, BLACK)
+    # A sheet peeking out.
+    c.rect(4, 5, 10, 7, WHITE)
+    return c
+
+
+def floppy():
+    c = Canvas(16, 16, SILVER)
+    c.rect(1, 1, 14, 14, NAVY)
+    c.frame(1, 1, 14, 14, BLACK)
+    c.set(14, 1, SILVER)  # the cut corner
+    c.set(13, 1, BLACK)
+    c.set(14, 2, BLACK)
+    # Metal shutter at the top with its window.
+    c.rect(4, 1, 11, 5, SILVER)
+    c.frame(4, 1, 11, 5, BLACK)
+    c.rect(8, 2, 9, 4, NAVY)
+    # Paper label at the bottom.
+    c.rect(3, 8, 12, 14, WHITE)
+    c.line(4, 10, 11, 10, GREY)
+    c.line(4, 12, 11, 12, GREY)
+    return c
+
+
+def undo_arrow():
+    c = Canvas(16, 16, SILVER)
+    # A curve running right and down, back to a head that points left.
+    for t in range(0, 181, 3):
+        a = math.radians(t - 90)
+        x = 8 + 5 * math.cos(a)
+        y = 8 + 4 * math.sin(a)
+        c.set(round(x), round(y), NAVY)
+        c.set(round(x) - 1 if x > 8 else round(x), round(y), NAVY)
+    c.line(3, 12, 8, 12, NAVY)
+    c.line(3, 13, 8, 13, NAVY)
+    c.line(4, 4, 8, 4, NAVY)
+    c.line(4, 5, 8, 5, NAVY)
+    c.polygon([(0, 4), (5, 0), (5, 9)], NAVY)
+    return c
+
+
+def binoculars():
+    c = Canvas(16, 16, SILVER)
+    for cx in (4, 11):
+        c.rect(cx - 2, 2, cx + 1, 8, BLACK)
+        c.disc(cx - 0.5, 11, 3.6, BLACK)
+        c.disc(cx - 0.5, 11, 2.2, BLUE)
+        c.set(round(cx - 1.5), 10, AQUA)
+    c.rect(6, 5, 9, 8, GREY)
+    c.rect(7, 3, 8, 4, BLACK)
+    return c
+
+
+def icon():
+    c = Canvas(32, 32, None)
+    c.disc(15.5, 17.5, 13.5, BLACK)
+    c.disc(15.5, 17.5, 12.5, SILVER)
+    c.ring(15.5, 17.5, 7, 10, WHITE)
+    c.ring(15.5, 17.5, 9, 9.6, AQUA)
+    c.disc(15.5, 17.5, 4.5, GREY)
+    c.disc(15.5, 17.5, 2, None)
+    # The boot header: a small sheet lifted off the disc.
+    c.rect(17, 1, 30, 11, WHITE)
+    c.frame(17, 1, 30, 11, BLACK)
+    for y in (4, 6, 8):
+        c.line(19, y, 28, y, NAVY)
+    c.line(19, 4, 22, 4, RED)
+    return c
+
+
+def about_bitmap():
+    c = Canvas(64, 64, (212, 208, 200))
+    cx, cy = 31.5, 31.5
+    for y in range(64):
+        for x in range(64):
+            d = math.hypot(x - cx, y - cy)
+            if d > 30:
+                continue
+            if d < 5:
+                continue  # the hole shows the background
+            if d < 11:
+                c.set(x, y, (150, 150, 160))
+                continue
+            # Rainbow sheen of a pressed disc: hue follows the angle.
+            ang = math.atan2(y - cy, x - cx)
+            shade = 0.5 + 0.5 * math.cos(2 * ang)
+            r = int(170 + 70 * shade * (0.5 + 0.5 * math.sin(ang * 3)))
+            g = int(175 + 60 * shade * (0.5 + 0.5 * math.sin(ang * 3 + 2)))
+            b = int(190 + 55 * shade * (0.5 + 0.5 * math.sin(ang * 3 + 4)))
+            if d > 29:
+                r, g, b = 90, 90, 100
+            c.set(x, y, (r // 8 * 8, g // 8 * 8, b // 8 * 8))
+    # A header sheet in the corner, as on the icon.
+    c.rect(40, 2, 62, 20, (255, 255, 255))
+    c.frame(40, 2, 62, 20, (0, 0, 0))
+    for y in (6, 10, 14):
+        c.line(43, y, 59, y, (0, 0, 128))
+    c.line(43, 6, 49, 6, (255, 0, 0))
+    return c
+
+
+def to_xpm(name, canvas, max_colours):
+    colours = []
+    for row in canvas.px:
+        for p in row:
+            if p not in colours:
+                colours.append(p)
+    assert len(colours) <= max_colours, (name, len(colours))
+    chars = string.ascii_letters + string.digits + "#$%&*+-.,:;<=>?@^~"
+    width = 1 if len(colours) <= len(chars) else 2
+    codes = {}
+    for i, col in enumerate(colours):
+        codes[col] = chars[i] if width == 1 else chars[i // len(chars)] + chars[i % len(chars)]
+    lines = ['/* XPM */', 'static const char* const %s[] = {' % name,
+             '"%d %d %d %d",' % (canvas.w, canvas.h, len(colours), width)]
+    for col in colours:
+        spec = 'None' if col is None else '#%02X%02X%02X' % col
+        lines.append('"%s c %s",' % (codes[col], spec))
+    for row in canvas.px:
+        lines.append('"%s",' % ''.join(codes[p] for p in row))
+    lines[-1] = lines[-1].rstrip(',')
+    lines.append('};')
+    return '\n'.join(lines) + '\n'
+
+
+def to_png(canvas):
+    """The canvas as an RGBA PNG, for the desktop's icon theme."""
+    raw = b''
+    for row in canvas.px:
+        raw += b'\x00' + b''.join(bytes(p) + b'\xff' if p is not None else b'\x00' * 4 for p in row)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack('>IIBBBBB', canvas.w, canvas.h, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
+            chunk(b'IEND', b''))
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'images')
+    os.makedirs(out, exist_ok=True)
+    strip = Canvas(64, 16, SILVER)
+    for i, part in enumerate((folder(), floppy(), undo_arrow(), binoculars())):
+        strip.blit(part, 16 * i, 0)
+    for name, canvas, limit in (('toolbar139', strip, 16), ('icon128', icon(), 16),
+                                ('bitmap144', about_bitmap(), 256)):
+        with open(os.path.join(out, name + '.xpm'), 'w') as f:
+            f.write(to_xpm(name + '_xpm', canvas, limit))
+    with open(os.path.join(out, 'vantor.png'), 'wb') as f:
+        f.write(to_png(icon()))
+
+
+if __name__ == '__main__':
+    main()

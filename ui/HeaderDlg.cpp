@@ -1,0 +1,422 @@
+#include "HeaderDlg.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "Peripherals.h"
+#include "resource.h"
+
+namespace {
+
+// Control check boxes in control flag order: bit values 8, 4, 2, 1 of each digit in turn.
+constexpr int kControlBoxes[CBootHeader::kControlFlagCount] = {
+    IDC_MOUSE, IDC_KEYBOARD, IDC_GUN, IDC_ANALOG_Y2, IDC_ANALOG_X2, IDC_ANALOG_Y1,
+    IDC_ANALOG_X1, IDC_ANALOG_L, IDC_ANALOG_R, IDC_EXP_DPAD, IDC_Z, IDC_Y,
+    IDC_X, IDC_D, IDC_C, IDC_START_A_B_DPAD};
+constexpr int kExtPeriphBoxes[CBootHeader::kExtPeriphFlagCount] = {IDC_MEM_CARD, IDC_MIC, IDC_PURU_PURU,
+                                                                   IDC_OTHER};
+
+using Getter = std::string (CBootHeader::*)() const;
+using Setter = void (CBootHeader::*)(std::string);
+
+// The edit fields in fill order.
+struct FilledField {
+    int id;
+    Getter get;
+};
+const FilledField kFillOrder[] = {
+    {IDC_HARDWARE_ID, &CBootHeader::GetHardwareId},
+    {IDC_VENDOR_ID, &CBootHeader::GetVendorId},
+    {IDC_MEDIA_ID, &CBootHeader::GetMediaId},
+    {IDC_MEDIA_CONFIG, &CBootHeader::GetMediaConfig},
+    {IDC_CONTROL_DIGITS, &CBootHeader::GetControlDigits},
+    {IDC_EXTPERIPH_DIGIT, &CBootHeader::GetExtPeriphDigit},
+    {IDC_VIDEO_DIGIT, &CBootHeader::GetVideoDigit},
+    {IDC_OS_DIGIT, &CBootHeader::GetOsDigit},
+    {IDC_PRODUCT_ID, &CBootHeader::GetProductId},
+    {IDC_VERSION, &CBootHeader::GetVersion},
+    {IDC_RELEASE_DATE, &CBootHeader::GetReleaseDate},
+    {IDC_FIRST_READ, &CBootHeader::GetFirstReadFilename},
+    {IDC_MANUFACTURER, &CBootHeader::GetManufacturer},
+    {IDC_TITLE, &CBootHeader::GetTitle},
+};
+
+struct RegionBox {
+    int id;
+    Getter get;
+    Setter set;
+    const char* symbol;
+};
+const RegionBox kRegionBoxes[] = {
+    {IDC_JAPAN, &CBootHeader::GetRegionJ, &CBootHeader::SetRegionJ, "J"},
+    {IDC_USA, &CBootHeader::GetRegionU, &CBootHeader::SetRegionU, "U"},
+    {IDC_EUROPE, &CBootHeader::GetRegionE, &CBootHeader::SetRegionE, "E"},
+};
+
+// The edit fields collected after the region boxes, in save order.
+struct SavedField {
+    int id;
+    Setter set;
+};
+const SavedField kSaveOrderAfterRegions[] = {
+    {IDC_CONTROL_DIGITS, &CBootHeader::SetControlDigits},
+    {IDC_EXTPERIPH_DIGIT, &CBootHeader::SetExtPeriphDigit},
+    {IDC_VIDEO_DIGIT, &CBootHeader::SetVideoDigit},
+    {IDC_OS_DIGIT, &CBootHeader::SetOsDigit},
+    {IDC_PRODUCT_ID, &CBootHeader::SetProductId},
+    {IDC_VERSION, &CBootHeader::SetVersion},
+    {IDC_RELEASE_DATE, &CBootHeader::SetReleaseDate},
+    {IDC_FIRST_READ, &CBootHeader::SetFirstReadFilename},
+    {IDC_MANUFACTURER, &CBootHeader::SetManufacturer},
+    {IDC_TITLE, &CBootHeader::SetTitle},
+};
+
+struct LoadParam {
+    CHeaderDlg* pDlg;
+};
+
+constexpr char kNothingToSave[] =
+    "Nothing was saved: no image with a boot header is open.\n"
+    "Open an image first; the header is written back where it was found.";
+constexpr char kSaveFailed[] =
+    "The boot header could not be written to the image file.\n"
+    "The file may have been moved, shortened or made read-only since it was opened.";
+
+}  // namespace
+
+std::string PercentEncode(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string HyphenateProductId(std::string id) {
+    if (!id.empty() && id[0] == 'T' && id.size() > 2 && id[1] != '-') id.insert(1, "-");
+    if (id.compare(0, 3, "HDR") == 0 && id.size() > 4 && id[3] != '-') id.insert(3, "-");
+    return id;
+}
+
+std::string CatalogAddressFor(const std::string& productId) {
+    return std::string("http://") + kCatalogHost + "/cgi-bin/dc_soft.cgi?key_id=" + PercentEncode(productId);
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+BEGIN_MESSAGE_MAP(CHeaderDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_COMMAND(ID_FILE_OPEN_IMAGE, &CHeaderDlg::OnOpen)
+    ON_COMMAND(ID_FILE_SAVE_HEADER, &CHeaderDlg::OnSave)
+    ON_COMMAND(ID_SEARCH_PROD_ID, &CHeaderDlg::OnSearchProdId)
+    ON_COMMAND(ID_EDIT_UNDO_HEADER, &CHeaderDlg::OnUndo)
+    ON_EN_CHANGE(IDC_CONTROL_DIGITS, &CHeaderDlg::OnChangeControlDigits)
+    ON_EN_CHANGE(IDC_EXTPERIPH_DIGIT, &CHeaderDlg::OnChangeExtPeriphDigit)
+    ON_EN_CHANGE(IDC_VIDEO_DIGIT, &CHeaderDlg::OnChangeVideoDigit)
+    ON_EN_CHANGE(IDC_OS_DIGIT, &CHeaderDlg::OnChangeOsDigit)
+    ON_BN_CLICKED(IDC_MOUSE, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_KEYBOARD, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_GUN, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_ANALOG_Y2, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_ANALOG_X2, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_ANALOG_Y1, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_ANALOG_X1, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_ANALOG_L, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_ANALOG_R, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_EXP_DPAD, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_Z, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_Y, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_X, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_D, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_C, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_START_A_B_DPAD, &CHeaderDlg::OnControlBox)
+    ON_BN_CLICKED(IDC_MEM_CARD, &CHeaderDlg::OnExtPeriphBox)
+    ON_BN_CLICKED(IDC_MIC, &CHeaderDlg::OnExtPeriphBox)
+    ON_BN_CLICKED(IDC_PURU_PURU, &CHeaderDlg::OnExtPeriphBox)
+    ON_BN_CLICKED(IDC_OTHER, &CHeaderDlg::OnExtPeriphBox)
+    ON_BN_CLICKED(IDC_VGA_BOX, &CHeaderDlg::OnVideoBox)
+    ON_BN_CLICKED(IDC_SEGA_OS, &CHeaderDlg::OnOsBox)
+    ON_BN_CLICKED(IDC_OPEN, &CHeaderDlg::OnOpen)
+    ON_BN_CLICKED(IDC_SAVE, &CHeaderDlg::OnSave)
+    ON_BN_CLICKED(IDC_UNDO, &CHeaderDlg::OnUndo)
+    ON_BN_CLICKED(IDC_SEARCH_PROD_ID, &CHeaderDlg::OnSearchProdId)
+    ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, &CHeaderDlg::OnToolTipText)
+    ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, &CHeaderDlg::OnToolTipText)
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CHeaderDlg::CHeaderDlg(CWnd* pParent) : CDialog(IDD_VANTOR_DIALOG, pParent) {
+    m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
+}
+
+CHeaderDlg::~CHeaderDlg() = default;
+
+void CHeaderDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_TITLE, m_editTitle);
+    DDX_Control(pDX, IDC_MANUFACTURER, m_editManufacturer);
+    DDX_Control(pDX, IDC_FIRST_READ, m_editFirstReadFilename);
+    DDX_Control(pDX, IDC_RELEASE_DATE, m_editReleaseDate);
+    DDX_Control(pDX, IDC_VERSION, m_editVersion);
+    DDX_Control(pDX, IDC_PRODUCT_ID, m_editProductId);
+    DDX_Control(pDX, IDC_OS_DIGIT, m_editOsDigit);
+    DDX_Control(pDX, IDC_VIDEO_DIGIT, m_editVideoDigit);
+    DDX_Control(pDX, IDC_EXTPERIPH_DIGIT, m_editExtPeriphDigit);
+    DDX_Control(pDX, IDC_CONTROL_DIGITS, m_editControlDigits);
+    DDX_Control(pDX, IDC_MEDIA_CONFIG, m_editMediaConfig);
+    DDX_Control(pDX, IDC_MEDIA_ID, m_editMediaId);
+    DDX_Control(pDX, IDC_HARDWARE_ID, m_editHardwareId);
+    DDX_Control(pDX, IDC_VENDOR_ID, m_editVendorId);
+    DDX_Control(pDX, IDC_STATUS, m_statusLabel);
+}
+
+BOOL CHeaderDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    // The About entry of the window menu.
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        char strAboutMenu[256];
+        if (AfxLoadString(IDS_ABOUTBOX, strAboutMenu, sizeof strAboutMenu) > 0) {
+            pSysMenu->AppendMenu(MF_SEPARATOR);
+            pSysMenu->AppendMenu(MF_STRING, ID_SYSMENU_ABOUT, strAboutMenu);
+            pSysMenu->EnableMenuItem(SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
+            pSysMenu->EnableMenuItem(SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    m_wndToolBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR);
+    m_wndToolBar.LoadToolBar(IDR_TOOLBAR);
+    m_wndToolBar.ShowWindow(SW_SHOW);
+    m_wndToolBar.SetBarStyle(CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY);
+    RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, 0);
+
+    m_statusLabel.SetTextColor(RGB(255, 0, 0));
+
+    SendDlgItemMessage(IDC_VENDOR_ID, EM_SETREADONLY, TRUE, 0);
+    SendDlgItemMessage(IDC_HARDWARE_ID, EM_SETREADONLY, TRUE, 0);
+
+    // Each limit is the width of the header field behind the control.
+    SendDlgItemMessage(IDC_MEDIA_ID, EM_LIMITTEXT, 4, 0);
+    SendDlgItemMessage(IDC_MEDIA_CONFIG, EM_LIMITTEXT, 9, 0);
+    SendDlgItemMessage(IDC_CONTROL_DIGITS, EM_LIMITTEXT, 4, 0);
+    SendDlgItemMessage(IDC_EXTPERIPH_DIGIT, EM_LIMITTEXT, 1, 0);
+    SendDlgItemMessage(IDC_VIDEO_DIGIT, EM_LIMITTEXT, 1, 0);
+    SendDlgItemMessage(IDC_OS_DIGIT, EM_LIMITTEXT, 1, 0);
+    SendDlgItemMessage(IDC_PRODUCT_ID, EM_LIMITTEXT, 10, 0);
+    SendDlgItemMessage(IDC_VERSION, EM_LIMITTEXT, 6, 0);
+    SendDlgItemMessage(IDC_RELEASE_DATE, EM_LIMITTEXT, 8, 0);
+    SendDlgItemMessage(IDC_FIRST_READ, EM_LIMITTEXT, 16, 0);
+    SendDlgItemMessage(IDC_MANUFACTURER, EM_LIMITTEXT, 16, 0);
+    SendDlgItemMessage(IDC_TITLE, EM_LIMITTEXT, 127, 0);
+
+    return TRUE;
+}
+
+void CHeaderDlg::OnPaint() {
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        RECT rect;
+        GetClientRect(&rect);
+        const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+        const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+HCURSOR CHeaderDlg::OnQueryDragIcon() { return m_hIcon; }
+
+BOOL CHeaderDlg::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
+    auto* pTTTA = reinterpret_cast<TOOLTIPTEXTA*>(pNMHDR);
+    auto* pTTTW = reinterpret_cast<TOOLTIPTEXTW*>(pNMHDR);
+    std::uintptr_t nID = pNMHDR->idFrom;
+    if ((pNMHDR->code == TTN_NEEDTEXTA && (pTTTA->uFlags & TTF_IDISHWND)) ||
+        (pNMHDR->code == TTN_NEEDTEXTW && (pTTTW->uFlags & TTF_IDISHWND))) {
+        CWnd* tool = CWnd::FromHandle(reinterpret_cast<HWND>(nID));
+        nID = tool ? std::uintptr_t(tool->GetDlgCtrlID()) : 0;
+    }
+    if (nID == 0) return FALSE;
+
+    char szFullText[512];
+    AfxLoadString(UINT(nID), szFullText, 256);
+    if (pNMHDR->code == TTN_NEEDTEXTA) {
+        std::size_t n = 0;
+        for (; n < sizeof pTTTA->szText - 1 && szFullText[n]; ++n) pTTTA->szText[n] = szFullText[n];
+        pTTTA->szText[n] = 0;
+    } else {
+        // Strings are in the single-byte code page (Latin-1): each byte is its own code point.
+        std::size_t n = 0;
+        for (; n < sizeof pTTTW->szText / sizeof pTTTW->szText[0] - 1 && szFullText[n]; ++n)
+            pTTTW->szText[n] = wchar_t(static_cast<unsigned char>(szFullText[n]));
+        pTTTW->szText[n] = 0;
+    }
+    *pResult = 0;
+    return TRUE;
+}
+
+void CHeaderDlg::FillFields() {
+    for (const FilledField& field : kFillOrder) SetDlgItemText(field.id, (g_header.*field.get)());
+    for (const RegionBox& box : kRegionBoxes)
+        SendDlgItemMessage(box.id, BM_SETCHECK, (g_header.*box.get)() == box.symbol ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CHeaderDlg::OnSave() {
+    g_header.SetMediaId(GetDlgItemText(IDC_MEDIA_ID));
+    g_header.SetMediaConfig(GetDlgItemText(IDC_MEDIA_CONFIG));
+    for (const RegionBox& box : kRegionBoxes)
+        (g_header.*box.set)(IsDlgButtonChecked(box.id) ? box.symbol : " ");
+    for (const SavedField& field : kSaveOrderAfterRegions) (g_header.*field.set)(GetDlgItemText(field.id));
+
+    // A save that writes nothing says so; a successful one stays quiet.
+    switch (g_header.WriteBack()) {
+        case WriteOutcome::Written: break;
+        case WriteOutcome::NothingToWrite: AfxMessageBox(kNothingToSave); break;
+        case WriteOutcome::Failed:
+        case WriteOutcome::AreaTextAbsent: AfxMessageBox(kSaveFailed); break;
+    }
+}
+
+void CHeaderDlg::OnUndo() { FillFields(); }
+
+void CHeaderDlg::OnSearchProdId() {
+    AfxOpenUrl(CatalogAddressFor(HyphenateProductId(GetDlgItemText(IDC_PRODUCT_ID))));
+}
+
+void CHeaderDlg::OnOpen() {
+    CWinApp* pApp = AfxGetApp();
+    const std::string strDefDir = pApp ? pApp->GetProfileString("VANTOR", "DEFDIR") : std::string();
+
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
+                    kImageFilter);
+    dlg.m_ofn.lpstrTitle = "Open Image";
+    dlg.m_ofn.lpstrInitialDir = strDefDir.c_str();
+    const std::intptr_t result = dlg.DoModal();
+    SetFocus();
+    if (result != IDOK) return;
+
+    g_strImagePath = dlg.GetPathName();
+    if (pApp) pApp->WriteProfileString("VANTOR", "DEFDIR", FolderOfPath(g_strImagePath).c_str());
+
+    // Open goes grey before the worker exists, so a second activation cannot start a second load.
+    GetDlgItem(IDC_OPEN)->EnableWindow(FALSE);
+    m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, FALSE);
+    m_bCancelLoad = false;
+    auto* param = new LoadParam{this};
+    if (!AfxBeginThread(LoadHeaderThread, param)) {
+        delete param;
+        GetDlgItem(IDC_OPEN)->EnableWindow(TRUE);
+        m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, TRUE);
+    }
+}
+
+UINT LoadHeaderThread(void* pParam) {
+    auto* param = static_cast<LoadParam*>(pParam);
+    CHeaderDlg* pDlg = param->pDlg;
+
+    pDlg->GetDlgItem(IDC_OPEN)->EnableWindow(FALSE);
+    pDlg->GetDlgItem(IDC_SAVE)->EnableWindow(FALSE);
+    pDlg->GetDlgItem(IDC_UNDO)->EnableWindow(FALSE);
+    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, FALSE);
+    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_SAVE_HEADER, FALSE);
+    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_EDIT_UNDO_HEADER, FALSE);
+    pDlg->SetDlgItemText(IDC_STATUS, "Searching...");
+
+    LocateOptions options;
+    options.cancel = &pDlg->m_bCancelLoad;
+    pDlg->m_lastLoadOutcome = g_header.OpenAndLocate(g_strImagePath, options);
+
+    pDlg->SetDlgItemText(IDC_STATUS, "");
+    pDlg->GetDlgItem(IDC_OPEN)->EnableWindow(TRUE);
+    pDlg->GetDlgItem(IDC_SAVE)->EnableWindow(TRUE);
+    pDlg->GetDlgItem(IDC_UNDO)->EnableWindow(TRUE);
+    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, TRUE);
+    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_SAVE_HEADER, TRUE);
+    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_EDIT_UNDO_HEADER, TRUE);
+    pDlg->FillFields();
+
+    ++pDlg->m_nLoadsFinished;
+    delete param;
+    return 0;
+}
+
+void CHeaderDlg::OnDestroy() {
+    // Closing during a load: the search stops, and the platform waits for the worker's last
+    // steps before the controls go.
+    m_bCancelLoad = true;
+    CDialog::OnDestroy();
+}
+
+// ---- Peripheral digits and their check boxes ----
+
+void CHeaderDlg::OnChangeControlDigits() {
+    char digits[5];
+    GetDlgItemText(IDC_CONTROL_DIGITS, digits, sizeof digits);
+    g_header.DecodeControlDigits(digits);
+    std::array<std::uint8_t, CBootHeader::kControlFlagCount> flags{};
+    g_header.GetControlFlags(flags);
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        SendDlgItemMessage(kControlBoxes[i], BM_SETCHECK, flags[i] ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CHeaderDlg::OnChangeExtPeriphDigit() {
+    char digit[2];
+    GetDlgItemText(IDC_EXTPERIPH_DIGIT, digit, sizeof digit);
+    g_header.DecodeExtPeriphDigit(digit);
+    std::array<std::uint8_t, CBootHeader::kExtPeriphFlagCount> flags{};
+    g_header.GetExtPeriphFlags(flags);
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        SendDlgItemMessage(kExtPeriphBoxes[i], BM_SETCHECK, flags[i] ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CHeaderDlg::OnChangeVideoDigit() {
+    char digit[2];
+    GetDlgItemText(IDC_VIDEO_DIGIT, digit, sizeof digit);
+    SendDlgItemMessage(IDC_VGA_BOX, BM_SETCHECK, VideoFlagOn(digit) ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CHeaderDlg::OnChangeOsDigit() {
+    char digit[2];
+    GetDlgItemText(IDC_OS_DIGIT, digit, sizeof digit);
+    SendDlgItemMessage(IDC_SEGA_OS, BM_SETCHECK, OsFlagOn(digit) ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CHeaderDlg::OnControlBox() {
+    std::array<std::uint8_t, CBootHeader::kControlFlagCount> flags{};
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flags[i] = std::uint8_t(IsDlgButtonChecked(kControlBoxes[i]) & 0xFF);
+    SetDlgItemText(IDC_CONTROL_DIGITS, CBootHeader::EncodeControlDigits(flags));
+}
+
+void CHeaderDlg::OnExtPeriphBox() {
+    std::array<std::uint8_t, CBootHeader::kExtPeriphFlagCount> flags{};
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        flags[i] = std::uint8_t(IsDlgButtonChecked(kExtPeriphBoxes[i]) & 0xFF);
+    SetDlgItemText(IDC_EXTPERIPH_DIGIT, CBootHeader::EncodeExtPeriphDigit(flags));
+}
+
+void CHeaderDlg::OnVideoBox() {
+    SetDlgItemText(IDC_VIDEO_DIGIT, VideoDigitFor(IsDlgButtonChecked(IDC_VGA_BOX) != 0));
+}
+
+void CHeaderDlg::OnOsBox() { SetDlgItemText(IDC_OS_DIGIT, OsDigitFor(IsDlgButtonChecked(IDC_SEGA_OS) != 0)); }

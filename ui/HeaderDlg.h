@@ -1,0 +1,89 @@
+// The main dialog: every boot header field, the toolbar, the status line and the commands.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "Afx.h"
+#include "BootHeader.h"
+#include "StatusLabel.h"
+
+// The address the product lookup opens; the product ID follows it, percent-encoded.
+inline constexpr char kCatalogHost[] = "sega.jp";
+std::string CatalogAddressFor(const std::string& productId);
+// The product ID in the hyphenated form the catalogue uses ("T1234N" -> "T-1234N").
+std::string HyphenateProductId(std::string productId);
+// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
+std::string PercentEncode(const std::string& text);
+// The folder of a chosen file with its trailing separator: "/data/game.cdi/game.cdi" -> "/data/game.cdi/".
+std::string FolderOfPath(const std::string& path);
+
+// The file-open filter of the Open command.
+inline constexpr char kImageFilter[] =
+    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img)|*.cdi;*.nrg;*.iso;*.bin;*.img|All Files (*.*)|*.*||";
+
+class CHeaderDlg : public CDialog {
+public:
+    explicit CHeaderDlg(CWnd* pParent = nullptr);
+    ~CHeaderDlg() override;
+
+    void FillFields();
+
+    // What the last load found, and how many loads have ended (both only ever grow or change
+    // on the worker; the dialog's thread reads them).
+    std::atomic<LocateOutcome> m_lastLoadOutcome{LocateOutcome::NotLocated};
+    std::atomic<int> m_nLoadsFinished{0};
+
+    // Handlers; public so that the message table and the worker can reach them.
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    BOOL OnToolTipText(UINT id, NMHDR* pNMHDR, LRESULT* pResult);
+    void OnOpen();
+    void OnSave();
+    void OnUndo();
+    void OnSearchProdId();
+    void OnChangeControlDigits();
+    void OnChangeExtPeriphDigit();
+    void OnChangeVideoDigit();
+    void OnChangeOsDigit();
+    void OnControlBox();
+    void OnExtPeriphBox();
+    void OnVideoBox();
+    void OnOsBox();
+    void OnDestroy();
+
+    CToolBar& ToolBar() { return m_wndToolBar; }
+    CStatusLabel& StatusLabel() { return m_statusLabel; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    CEdit m_editTitle;
+    CEdit m_editManufacturer;
+    CEdit m_editFirstReadFilename;
+    CEdit m_editReleaseDate;
+    CEdit m_editVersion;
+    CEdit m_editProductId;
+    CEdit m_editOsDigit;
+    CEdit m_editVideoDigit;
+    CEdit m_editExtPeriphDigit;
+    CEdit m_editControlDigits;
+    CEdit m_editMediaConfig;
+    CEdit m_editMediaId;
+    CEdit m_editHardwareId;
+    CEdit m_editVendorId;
+    CStatusLabel m_statusLabel;
+    CToolBar m_wndToolBar;
+    HICON m_hIcon;
+
+    // Raised when the dialog closes; a running search stops at its next chunk.
+    std::atomic<bool> m_bCancelLoad{false};
+
+    friend UINT LoadHeaderThread(void* pParam);
+    DECLARE_MESSAGE_MAP()
+};
+
+// The background load: search the chosen image, then refill the dialog.
+UINT LoadHeaderThread(void* pParam);
