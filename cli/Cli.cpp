@@ -487,9 +487,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     std::vector<std::string> off;
     set->add_option("--on", on, "Peripherals to turn on: NAME[,NAME...]")
         ->delimiter(',')
+        ->allow_extra_args(false)  // one list per --on/--off, so IMAGE may follow it
         ->type_name("NAMES");
     set->add_option("--off", off, "Peripherals to turn off: NAME[,NAME...]")
         ->delimiter(',')
+        ->allow_extra_args(false)  // one list per --on/--off, so IMAGE may follow it
         ->type_name("NAMES");
     bool dryRun = false;
     set->add_flag("--dry-run", dryRun, "Print what would change; write nothing");

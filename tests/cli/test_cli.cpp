@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -297,8 +298,10 @@ TEST_P(SetRoundTrip, OnlyTheGivenFieldsChange) {
     const auto original = ImageWith(&h);
     WriteBytes(path, original);
 
-    std::vector<std::string> args{"set", path};
-    args.insert(args.end(), c.args.begin(), c.args.end());
+    // Rows that place the image themselves ("IMG") test where options may stand.
+    std::vector<std::string> args{"set"};
+    if (std::find(c.args.begin(), c.args.end(), "IMG") == c.args.end()) args.push_back(path);
+    for (const std::string& a : With(c.args, path)) args.push_back(a);
     const RunResult r = RunCli(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
@@ -331,7 +334,11 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"SegaOsOff", {"--off", "sega_os"}, {{0x3E, "1"}}},
         SetCase{"NamesIgnoreCase", {"--on", "VGA_Box"}, {{0x3D, "1"}}},
         SetCase{"VideoDigitThenFlag", {"--video-digit", "7", "--off", "vga_box"}, {{0x3D, "0"}}},
-        SetCase{"DashValue", {"--title=-x"}, {{0x80, Field("-x", 127)}}}),
+        SetCase{"DashValue", {"--title=-x"}, {{0x80, Field("-x", 127)}}},
+        SetCase{"ListsBeforeImage", {"--on", "mic", "--off", "mouse,mem_card", "IMG", "--on", "d"},
+                {{0x38, "0004"}, {0x3C, "4"}}},
+        SetCase{"ValueThatLooksLikeAnOption", {"--manufacturer", "--on", "IMG"},
+                {{0x70, Field("--on", 16)}}}),
     [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
 
 TEST(Cli, SetThenShowGivesTheValuesBack) {
