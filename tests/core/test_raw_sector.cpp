@@ -352,3 +352,51 @@ TEST(WriteBackSector, RepeatedSavesStayValid) {
             << title;
     }
 }
+
+// A raw Mode 1 run near the end of a sparse 5 GB image: the header's sector and the area
+// block's sector are rewritten at offsets past 4 GiB, and nothing else of the run changes.
+TEST(WriteBackSector, RawSectorsPastFourGibibytes) {
+    std::mt19937 rng(51);
+    Recipe r;
+    r.layout = SectorLayout::Mode1_2352;
+    r.firstLba = 300'000;
+    r.areaTexts = {true, false, false};
+    r.regions = "J  ";
+    const Image img = Build(r, rng);
+    constexpr std::int64_t kSize = 5'000'000'000;
+    constexpr std::int64_t kAt = kSize - 1'000'000;  // inside the last 5,000,000 bytes
+    TempFile file({});
+    {
+        std::fstream out(file.Path(), std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(std::streamoff(kAt));
+        out.write(reinterpret_cast<const char*>(img.bytes.data()), std::streamsize(img.bytes.size()));
+    }
+    std::filesystem::resize_file(file.Path(), std::uintmax_t(kSize));
+
+    CBootHeader header;
+    ASSERT_EQ(header.OpenAndLocate(file.Path()), LocateOutcome::Located);
+    ASSERT_EQ(header.HeaderOffset(), kAt + img.headerOffset);
+    EXPECT_TRUE(header.HeaderSectorEdcHeld());
+    EXPECT_EQ(header.AreaTextOffset(), kAt + img.areaOffset);
+    header.SetRegionE("E");
+    header.SetTitle("FAR AWAY");
+    ASSERT_EQ(header.WriteBack({AreaTextWrite::Require}), WriteOutcome::Written);
+    EXPECT_EQ(std::int64_t(std::filesystem::file_size(file.Path())), kSize);
+
+    std::vector<unsigned char> run(img.bytes.size());
+    {
+        std::ifstream in(file.Path(), std::ios::binary);
+        in.seekg(std::streamoff(kAt));
+        in.read(reinterpret_cast<char*>(run.data()), std::streamsize(run.size()));
+    }
+    for (unsigned s : {img.headerSector, img.headerSector + 6})
+        EXPECT_TRUE(SectorGood(r.layout, run.data() + img.SectorStart(s))) << "sector " << s;
+    Ranges allowed = {{img.headerOffset, img.headerOffset + 256},
+                      {img.areaOffset, img.areaOffset + 96}};
+    for (unsigned s : {img.headerSector, img.headerSector + 6}) {
+        const Ranges p = ParityRanges(r.layout, img.SectorStart(s));
+        allowed.insert(allowed.end(), p.begin(), p.end());
+    }
+    for (std::int64_t at : Changed(img.bytes, run))
+        EXPECT_TRUE(Inside(at, allowed)) << "changed byte " << at;
+}
