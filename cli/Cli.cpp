@@ -1,14 +1,13 @@
 #include "Cli.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -63,23 +62,40 @@ static_assert(LabelsFollowPeripherals(), "one label per peripheral, in the same 
 
 const char* FieldLabel(HeaderField f) {
     switch (f) {
-        case HeaderField::HardwareId: return "Hardware ID:";
-        case HeaderField::VendorId: return "Vendor ID:";
-        case HeaderField::MediaId: return "Media ID:";
-        case HeaderField::MediaConfig: return "Media Config:";
-        case HeaderField::RegionJ: return "(J)apan:";
-        case HeaderField::RegionU: return "(U)SA:";
-        case HeaderField::RegionE: return "(E)urope:";
-        case HeaderField::ControlDigits: return "Controls:";
-        case HeaderField::ExtPeriphDigit: return "Ext Periph.:";
-        case HeaderField::VideoDigit: return "Video:";
-        case HeaderField::OsDigit: return "OS:";
-        case HeaderField::ProductId: return "Product ID:";
-        case HeaderField::Version: return "Version:";
-        case HeaderField::ReleaseDate: return "Release Date:";
-        case HeaderField::FirstReadFilename: return "First-read filename:";
-        case HeaderField::Manufacturer: return "Manufacturer's name/ID:";
-        case HeaderField::Title: return "Title:";
+        case HeaderField::HardwareId:
+            return "Hardware ID:";
+        case HeaderField::VendorId:
+            return "Vendor ID:";
+        case HeaderField::MediaId:
+            return "Media ID:";
+        case HeaderField::MediaConfig:
+            return "Media Config:";
+        case HeaderField::RegionJ:
+            return "(J)apan:";
+        case HeaderField::RegionU:
+            return "(U)SA:";
+        case HeaderField::RegionE:
+            return "(E)urope:";
+        case HeaderField::ControlDigits:
+            return "Controls:";
+        case HeaderField::ExtPeriphDigit:
+            return "Ext Periph.:";
+        case HeaderField::VideoDigit:
+            return "Video:";
+        case HeaderField::OsDigit:
+            return "OS:";
+        case HeaderField::ProductId:
+            return "Product ID:";
+        case HeaderField::Version:
+            return "Version:";
+        case HeaderField::ReleaseDate:
+            return "Release Date:";
+        case HeaderField::FirstReadFilename:
+            return "First-read filename:";
+        case HeaderField::Manufacturer:
+            return "Manufacturer's name/ID:";
+        case HeaderField::Title:
+            return "Title:";
     }
     return "";
 }
@@ -89,7 +105,9 @@ bool IsRegion(HeaderField f) {
 }
 
 // Text fields that `set` takes as options of their own, named after their keys.
-bool HasTextOption(const HeaderFieldInfo& info) { return info.writable && !IsRegion(info.field); }
+bool HasTextOption(const HeaderFieldInfo& info) {
+    return info.writable && !IsRegion(info.field);
+}
 
 std::string OptionName(const HeaderFieldInfo& info) {
     std::string name = std::string("--") + info.key;
@@ -135,10 +153,18 @@ Flags DecodePeripherals(CBootHeader& header) {
     for (std::size_t i = 0; i < kPeripheralCount; ++i) {
         const PeripheralInfo& p = kPeripherals[i];
         switch (p.group) {
-            case PeripheralGroup::Control: flags.on[i] = c[p.index] != 0; break;
-            case PeripheralGroup::ExtPeriph: flags.on[i] = e[p.index] != 0; break;
-            case PeripheralGroup::Video: flags.on[i] = VideoFlagOn(header.GetVideoDigit()); break;
-            case PeripheralGroup::Os: flags.on[i] = OsFlagOn(header.GetOsDigit()); break;
+            case PeripheralGroup::Control:
+                flags.on[i] = c[p.index] != 0;
+                break;
+            case PeripheralGroup::ExtPeriph:
+                flags.on[i] = e[p.index] != 0;
+                break;
+            case PeripheralGroup::Video:
+                flags.on[i] = VideoFlagOn(header.GetVideoDigit());
+                break;
+            case PeripheralGroup::Os:
+                flags.on[i] = OsFlagOn(header.GetOsDigit());
+                break;
         }
     }
     return flags;
@@ -174,7 +200,8 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& path, bool 
                              std::ostream& err) {
     header.SetReporter([](const std::string&) {});  // the CLI words its own messages
     switch (header.OpenAndLocate(path, LocateOptions{readOnly, nullptr})) {
-        case LocateOutcome::Located: return std::nullopt;
+        case LocateOutcome::Located:
+            return std::nullopt;
         case LocateOutcome::NotLocated:
             Fail(err, "no boot header in " + path);
             return kExitNoHeader;
@@ -209,8 +236,7 @@ nlohmann::ordered_json ShowJson(CBootHeader& header) {
         j[info.key] = Latin1ToUtf8(header.GetField(info.field));
         if (info.field == HeaderField::OsDigit) {
             auto& p = j["peripherals"];
-            for (std::size_t i = 0; i < kPeripheralCount; ++i)
-                p[kPeripherals[i].key] = flags.on[i];
+            for (std::size_t i = 0; i < kPeripheralCount; ++i) p[kPeripherals[i].key] = flags.on[i];
         }
     }
     return j;
@@ -221,7 +247,8 @@ void ShowText(CBootHeader& header, std::ostream& out) {
     auto line = [&out](const std::string& label, const std::string& value) {
         constexpr std::size_t kWidth = 26;
         out << label;
-        if (!value.empty()) out << std::string(label.size() < kWidth ? kWidth - label.size() : 1, ' ') << value;
+        if (!value.empty())
+            out << std::string(label.size() < kWidth ? kWidth - label.size() : 1, ' ') << value;
         out << '\n';
     };
     auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
@@ -233,8 +260,8 @@ void ShowText(CBootHeader& header, std::ostream& out) {
     for (const HeaderFieldInfo& info : kHeaderFields) {
         const HeaderField f = info.field;
         if (f == HeaderField::RegionJ) {
-            line("Country Code:", Printable(header.GetRegionJ() + header.GetRegionU() +
-                                            header.GetRegionE()));
+            line("Country Code:",
+                 Printable(header.GetRegionJ() + header.GetRegionU() + header.GetRegionE()));
             line("  (J)apan:", onOff(RegionFlagOn(header.GetRegionJ(), kRegionSymbols[0])));
             line("  (U)SA:", onOff(RegionFlagOn(header.GetRegionU(), kRegionSymbols[1])));
             line("  (E)urope:", onOff(RegionFlagOn(header.GetRegionE(), kRegionSymbols[2])));
@@ -281,9 +308,8 @@ std::string PeripheralNameList() {
 
 // Turns the raw option values into a request; false (with the message said) on a bad value.
 bool BuildRequest(const std::vector<std::pair<const HeaderFieldInfo*, std::string>>& texts,
-                  const std::optional<std::string>& regions,
-                  const std::vector<std::string>& on, const std::vector<std::string>& off,
-                  SetRequest& request, std::ostream& err) {
+                  const std::optional<std::string>& regions, const std::vector<std::string>& on,
+                  const std::vector<std::string>& off, SetRequest& request, std::ostream& err) {
     for (const auto& [info, utf8] : texts) {
         const std::string option = OptionName(*info);
         const Latin1Result r = Utf8ToLatin1(utf8);
@@ -301,8 +327,8 @@ bool BuildRequest(const std::vector<std::pair<const HeaderFieldInfo*, std::strin
         }
         if (r.bytes.size() > info->length) {
             Fail(err, option + ": the value is " + std::to_string(r.bytes.size()) +
-                          " bytes long; the field holds at most " +
-                          std::to_string(info->length) + " bytes");
+                          " bytes long; the field holds at most " + std::to_string(info->length) +
+                          " bytes");
             return false;
         }
         request.texts.emplace_back(info->field, r.bytes);
@@ -406,9 +432,8 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
         std::string key = "header";
         for (const HeaderFieldInfo& info : kHeaderFields)
             if (i >= info.offset && i < std::size_t(info.offset) + info.length) key = info.key;
-        Fail(err, "cannot write " + path + ": " + key +
-                      " lies past the end of the file (only " + std::to_string(inFile) +
-                      " header bytes are in it)");
+        Fail(err, "cannot write " + path + ": " + key + " lies past the end of the file (only " +
+                      std::to_string(inFile) + " header bytes are in it)");
         return kExitImage;
     }
 
@@ -416,9 +441,9 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
         CBootHeader old;  // decoding the old bytes needs a record of its own
         old.SetHeaderBytes(before);
         for (const HeaderFieldInfo& info : kHeaderFields) {
-            const bool same = std::equal(before.begin() + info.offset,
-                                         before.begin() + info.offset + info.length,
-                                         after.begin() + info.offset);
+            const bool same =
+                std::equal(before.begin() + info.offset, before.begin() + info.offset + info.length,
+                           after.begin() + info.offset);
             if (same) continue;
             out << info.key << ": " << Quoted(old.GetField(info.field)) << " -> "
                 << Quoted(header.GetField(info.field)) << '\n';
@@ -428,10 +453,12 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
 
     if (before == after) return kExitOk;  // nothing differs: leave the file untouched
     switch (header.WriteBack()) {
-        case WriteOutcome::Written: return kExitOk;
+        case WriteOutcome::Written:
+            return kExitOk;
         case WriteOutcome::NothingToWrite:
         case WriteOutcome::Failed:
-        case WriteOutcome::AreaTextAbsent: break;
+        case WriteOutcome::AreaTextAbsent:
+            break;
     }
     Fail(err, "cannot write " + path + ": the header could not be written");
     return kExitImage;
@@ -442,8 +469,10 @@ std::string OneLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     std::string line;
     for (const char c : text) {
-        if (c == '\n') line += "; ";
-        else if (c != '\r') line += c;
+        if (c == '\n')
+            line += "; ";
+        else if (c != '\r')
+            line += c;
     }
     return line;
 }
@@ -454,8 +483,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App app{"Shows and edits the boot header of Dreamcast disc images in place.", kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + VANTOR_VERSION);
     app.require_subcommand(1);
-    app.footer("Exit status: 0 done, 1 no boot header in the image, 2 bad usage or value,\n"
-               "3 the image cannot be opened, read or written.");
+    app.footer(
+        "Exit status: 0 done, 1 no boot header in the image, 2 bad usage or value,\n"
+        "3 the image cannot be opened, read or written.");
 
     std::string path;
 

@@ -7,8 +7,8 @@
 enum CliExit : int {
     kExitOk = 0,
     kExitNoHeader = 1,
-    kExitUsage = 2,   // bad usage or a bad value
-    kExitImage = 3,   // the image cannot be opened, read or written
+    kExitUsage = 2,  // bad usage or a bad value
+    kExitImage = 3,  // the image cannot be opened, read or written
 };
 
 // Runs one command line; normal output goes to out, each error as one line to err.

@@ -1,12 +1,12 @@
 // vantor-cli run as a child process on small images made here.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,8 +91,8 @@ std::vector<std::string> Lines(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos
-                                                                     : end - start));
+        lines.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -135,8 +135,9 @@ struct CommandCase {
     const char* mentions;  // part of the error line when it fails
 };
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandTable : public ::testing::TestWithParam<CommandCase> {};
 
@@ -147,11 +148,19 @@ TEST_P(CommandTable, ExitStatusOutputAndFileUntouched) {
     const Header h = SampleHeader();
     std::vector<unsigned char> before;
     switch (c.kind) {
-        case Kind::Sample: before = ImageWith(&h); break;
-        case Kind::NoHeader: before = ImageWith(nullptr); break;
-        case Kind::Empty: break;
-        case Kind::Missing: break;
-        case Kind::Folder: std::filesystem::create_directory(path); break;
+        case Kind::Sample:
+            before = ImageWith(&h);
+            break;
+        case Kind::NoHeader:
+            before = ImageWith(nullptr);
+            break;
+        case Kind::Empty:
+            break;
+        case Kind::Missing:
+            break;
+        case Kind::Folder:
+            std::filesystem::create_directory(path);
+            break;
     }
     if (c.kind == Kind::Sample || c.kind == Kind::NoHeader || c.kind == Kind::Empty)
         WriteBytes(path, before);
@@ -180,33 +189,105 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, CommandTable,
     ::testing::Values(
         CommandCase{"LocateAfterAnS", Kind::Sample, {"locate", "IMG"}, 0, "1000\n", ""},
-        CommandCase{"LocateNoHeader", Kind::NoHeader, {"locate", "IMG"}, 1, nullptr, "no boot header"},
-        CommandCase{"LocateEmptyFile", Kind::Empty, {"locate", "IMG"}, 1, nullptr, "no boot header"},
+        CommandCase{
+            "LocateNoHeader", Kind::NoHeader, {"locate", "IMG"}, 1, nullptr, "no boot header"},
+        CommandCase{
+            "LocateEmptyFile", Kind::Empty, {"locate", "IMG"}, 1, nullptr, "no boot header"},
         CommandCase{"LocateMissing", Kind::Missing, {"locate", "IMG"}, 3, nullptr, "no such file"},
         CommandCase{"LocateFolder", Kind::Folder, {"locate", "IMG"}, 3, nullptr, "directory"},
         CommandCase{"ShowNoHeader", Kind::NoHeader, {"show", "IMG"}, 1, nullptr, "no boot header"},
-        CommandCase{"ShowJsonMissing", Kind::Missing, {"show", "--json", "IMG"}, 3, nullptr, "cannot open"},
-        CommandCase{"SetMissing", Kind::Missing, {"set", "IMG", "--title", "X"}, 3, nullptr, "no such file"},
-        CommandCase{"SetNoHeader", Kind::NoHeader, {"set", "IMG", "--title", "X"}, 1, nullptr, "no boot header"},
-        CommandCase{"SetFolder", Kind::Folder, {"set", "IMG", "--title", "X"}, 3, nullptr, "directory"},
+        CommandCase{
+            "ShowJsonMissing", Kind::Missing, {"show", "--json", "IMG"}, 3, nullptr, "cannot open"},
+        CommandCase{"SetMissing",
+                    Kind::Missing,
+                    {"set", "IMG", "--title", "X"},
+                    3,
+                    nullptr,
+                    "no such file"},
+        CommandCase{"SetNoHeader",
+                    Kind::NoHeader,
+                    {"set", "IMG", "--title", "X"},
+                    1,
+                    nullptr,
+                    "no boot header"},
+        CommandCase{
+            "SetFolder", Kind::Folder, {"set", "IMG", "--title", "X"}, 3, nullptr, "directory"},
         CommandCase{"NoCommand", Kind::Sample, {}, 2, nullptr, "subcommand"},
         CommandCase{"UnknownCommand", Kind::Sample, {"patch", "IMG"}, 2, nullptr, "patch"},
         CommandCase{"LocateWithoutImage", Kind::Sample, {"locate"}, 2, nullptr, "IMAGE"},
-        CommandCase{"LocateTwoImages", Kind::Sample, {"locate", "IMG", "IMG"}, 2, nullptr, "not expected"},
-        CommandCase{"ShowUnknownOption", Kind::Sample, {"show", "IMG", "--xml"}, 2, nullptr, "--xml"},
+        CommandCase{
+            "LocateTwoImages", Kind::Sample, {"locate", "IMG", "IMG"}, 2, nullptr, "not expected"},
+        CommandCase{
+            "ShowUnknownOption", Kind::Sample, {"show", "IMG", "--xml"}, 2, nullptr, "--xml"},
         CommandCase{"SetNothing", Kind::Sample, {"set", "IMG"}, 2, nullptr, "nothing to change"},
-        CommandCase{"SetNothingDryRun", Kind::Sample, {"set", "IMG", "--dry-run"}, 2, nullptr, "nothing to change"},
-        CommandCase{"SetOptionWithoutValue", Kind::Sample, {"set", "IMG", "--title"}, 2, nullptr, "--title"},
-        CommandCase{"SetOptionTwice", Kind::Sample, {"set", "IMG", "--title", "A", "--title", "B"}, 2, nullptr, "--title"},
-        CommandCase{"SetHardwareIdIsNoOption", Kind::Sample, {"set", "IMG", "--hardware-id", "X"}, 2, nullptr, "--hardware-id"},
-        CommandCase{"SetUnknownPeripheral", Kind::Sample, {"set", "IMG", "--on", "mouse,joystick"}, 2, nullptr, kNames},
-        CommandCase{"SetUnknownPeripheralOff", Kind::Sample, {"set", "IMG", "--off", "vga"}, 2, nullptr, "\"vga\""},
-        CommandCase{"SetOnAndOff", Kind::Sample, {"set", "IMG", "--on", "gun,mic", "--off", "mic"}, 2, nullptr, "mic"},
-        CommandCase{"SetBadRegion", Kind::Sample, {"set", "IMG", "--regions", "JA"}, 2, nullptr, "\"A\""},
-        CommandCase{"SetRegionsWithComma", Kind::Sample, {"set", "IMG", "--regions", "J,E"}, 2, nullptr, "\",\""},
-        CommandCase{"SetTooLongWithGoodOthers", Kind::Sample, {"set", "IMG", "--title", "ok", "--version", "V1.0000"}, 2, nullptr, "6 bytes"},
-        CommandCase{"SetBadValueBeforeMissingFile", Kind::Missing, {"set", "IMG", "--media-id", "12345"}, 2, nullptr, "4 bytes"},
-        CommandCase{"SetSameValuesWritesNothing", Kind::Sample, {"set", "IMG", "--title", "CAF\xC3\x89 GAME", "--on", "mouse"}, 0, "", ""},
+        CommandCase{"SetNothingDryRun",
+                    Kind::Sample,
+                    {"set", "IMG", "--dry-run"},
+                    2,
+                    nullptr,
+                    "nothing to change"},
+        CommandCase{"SetOptionWithoutValue",
+                    Kind::Sample,
+                    {"set", "IMG", "--title"},
+                    2,
+                    nullptr,
+                    "--title"},
+        CommandCase{"SetOptionTwice",
+                    Kind::Sample,
+                    {"set", "IMG", "--title", "A", "--title", "B"},
+                    2,
+                    nullptr,
+                    "--title"},
+        CommandCase{"SetHardwareIdIsNoOption",
+                    Kind::Sample,
+                    {"set", "IMG", "--hardware-id", "X"},
+                    2,
+                    nullptr,
+                    "--hardware-id"},
+        CommandCase{"SetUnknownPeripheral",
+                    Kind::Sample,
+                    {"set", "IMG", "--on", "mouse,joystick"},
+                    2,
+                    nullptr,
+                    kNames},
+        CommandCase{"SetUnknownPeripheralOff",
+                    Kind::Sample,
+                    {"set", "IMG", "--off", "vga"},
+                    2,
+                    nullptr,
+                    "\"vga\""},
+        CommandCase{"SetOnAndOff",
+                    Kind::Sample,
+                    {"set", "IMG", "--on", "gun,mic", "--off", "mic"},
+                    2,
+                    nullptr,
+                    "mic"},
+        CommandCase{
+            "SetBadRegion", Kind::Sample, {"set", "IMG", "--regions", "JA"}, 2, nullptr, "\"A\""},
+        CommandCase{"SetRegionsWithComma",
+                    Kind::Sample,
+                    {"set", "IMG", "--regions", "J,E"},
+                    2,
+                    nullptr,
+                    "\",\""},
+        CommandCase{"SetTooLongWithGoodOthers",
+                    Kind::Sample,
+                    {"set", "IMG", "--title", "ok", "--version", "V1.0000"},
+                    2,
+                    nullptr,
+                    "6 bytes"},
+        CommandCase{"SetBadValueBeforeMissingFile",
+                    Kind::Missing,
+                    {"set", "IMG", "--media-id", "12345"},
+                    2,
+                    nullptr,
+                    "4 bytes"},
+        CommandCase{"SetSameValuesWritesNothing",
+                    Kind::Sample,
+                    {"set", "IMG", "--title", "CAF\xC3\x89 GAME", "--on", "mouse"},
+                    0,
+                    "",
+                    ""},
         CommandCase{"Version", Kind::Sample, {"--version"}, 0, "vantor-cli 1.1.0\n", ""}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });
 
@@ -218,8 +299,8 @@ TEST(Cli, HelpListsTheCommandsAndSetOptions) {
     const RunResult set = RunCli({"set", "--help"});
     EXPECT_EQ(set.exitCode, 0);
     for (const char* word : {"--media-id", "--media-config", "--product-id", "--version",
-                             "--release-date", "--first-read-filename", "--manufacturer",
-                             "--title", "--control-digits", "--ext-periph-digit", "--video-digit",
+                             "--release-date", "--first-read-filename", "--manufacturer", "--title",
+                             "--control-digits", "--ext-periph-digit", "--video-digit",
                              "--os-digit", "--regions", "--on", "--off", "--dry-run", "sega_os"})
         EXPECT_NE(set.out.find(word), std::string::npos) << word;
 }
@@ -232,8 +313,9 @@ struct WidthCase {
     std::size_t width;
 };
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const WidthCase& c, std::ostream* os) { *os << c.option; }
-
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << c.option;
+}
 
 class FieldWidth : public ::testing::TestWithParam<WidthCase> {};
 
@@ -264,10 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, FieldWidth,
     ::testing::Values(WidthCase{"--media-id", 0x20, 4}, WidthCase{"--media-config", 0x25, 9},
                       WidthCase{"--control-digits", 0x38, 4},
-                      WidthCase{"--ext-periph-digit", 0x3C, 1},
-                      WidthCase{"--video-digit", 0x3D, 1}, WidthCase{"--os-digit", 0x3E, 1},
-                      WidthCase{"--product-id", 0x40, 10}, WidthCase{"--version", 0x4A, 6},
-                      WidthCase{"--release-date", 0x50, 8},
+                      WidthCase{"--ext-periph-digit", 0x3C, 1}, WidthCase{"--video-digit", 0x3D, 1},
+                      WidthCase{"--os-digit", 0x3E, 1}, WidthCase{"--product-id", 0x40, 10},
+                      WidthCase{"--version", 0x4A, 6}, WidthCase{"--release-date", 0x50, 8},
                       WidthCase{"--first-read-filename", 0x60, 16},
                       WidthCase{"--manufacturer", 0x70, 16}, WidthCase{"--title", 0x80, 127}),
     [](const ::testing::TestParamInfo<WidthCase>& info) {
@@ -285,8 +366,9 @@ struct SetCase {
     std::vector<Patch> expected;    // header bytes that must differ afterwards
 };
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const SetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SetRoundTrip : public ::testing::TestWithParam<SetCase> {};
 
@@ -327,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"KeyboardNotMouse", {"--on", "keyboard", "--off", "mouse"}, {{0x38, "4000"}}},
         SetCase{"GunIsTwo", {"--on", "gun", "--off", "mouse"}, {{0x38, "2000"}}},
         SetCase{"DigitsThenFlags", {"--on", "gun", "--control-digits", "0001"}, {{0x38, "2001"}}},
-        SetCase{"FlagsMakeDigitsCanonical", {"--control-digits", "e0", "--on", "z"}, {{0x38, "0020"}}},
+        SetCase{
+            "FlagsMakeDigitsCanonical", {"--control-digits", "e0", "--on", "z"}, {{0x38, "0020"}}},
         SetCase{"ListAndRepeat", {"--on", "x,c", "--on", "start_a_b_dpad"}, {{0x38, "800B"}}},
         SetCase{"ExtPeriph", {"--on", "mic,other", "--off", "mem_card"}, {{0x3C, "5"}}},
         SetCase{"VgaOn", {"--on", "vga_box"}, {{0x3D, "1"}}},
@@ -335,9 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"NamesIgnoreCase", {"--on", "VGA_Box"}, {{0x3D, "1"}}},
         SetCase{"VideoDigitThenFlag", {"--video-digit", "7", "--off", "vga_box"}, {{0x3D, "0"}}},
         SetCase{"DashValue", {"--title=-x"}, {{0x80, Field("-x", 127)}}},
-        SetCase{"ListsBeforeImage", {"--on", "mic", "--off", "mouse,mem_card", "IMG", "--on", "d"},
+        SetCase{"ListsBeforeImage",
+                {"--on", "mic", "--off", "mouse,mem_card", "IMG", "--on", "d"},
                 {{0x38, "0004"}, {0x3C, "4"}}},
-        SetCase{"ValueThatLooksLikeAnOption", {"--manufacturer", "--on", "IMG"},
+        SetCase{"ValueThatLooksLikeAnOption",
+                {"--manufacturer", "--on", "IMG"},
                 {{0x70, Field("--on", 16)}}}),
     [](const ::testing::TestParamInfo<SetCase>& info) { return info.param.name; });
 
@@ -347,15 +432,15 @@ TEST(Cli, SetThenShowGivesTheValuesBack) {
     const Header h = SampleHeader();
     WriteBytes(path, ImageWith(&h));
     const std::string title = "\xC3\x85ngstr\xC3\xB6m \xC2\xBD \"quoted\" \\ end";
-    const RunResult r = RunCli({"set", path, "--title", title, "--version", "V9.99",
-                                "--regions", "UE", "--off", "mouse", "--on", "analog_l,mic"});
+    const RunResult r = RunCli({"set", path, "--title", title, "--version", "V9.99", "--regions",
+                                "UE", "--off", "mouse", "--on", "analog_l,mic"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto j = ShowJson(path);
     ASSERT_FALSE(j.is_discarded());
     EXPECT_EQ(j["title"], title);
     EXPECT_EQ(j["version"], "V9.99");
-    EXPECT_EQ(j["regions"], nlohmann::ordered_json::parse(
-                                R"({"japan":false,"usa":true,"europe":true})"));
+    EXPECT_EQ(j["regions"],
+              nlohmann::ordered_json::parse(R"({"japan":false,"usa":true,"europe":true})"));
     EXPECT_EQ(j["control_digits"], "0100");
     EXPECT_EQ(j["ext_periph_digit"], "C");
     EXPECT_EQ(j["peripherals"]["analog_l"], true);
@@ -371,8 +456,9 @@ struct RefusedCase {
     const char* mentions;
 };
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedValue : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -422,10 +508,10 @@ TEST(Cli, ShowJsonHasTheKeysInOrderAndDecodedValues) {
     std::vector<std::string> keys;
     for (const auto& item : j.items()) keys.push_back(item.key());
     const std::vector<std::string> expectedKeys{
-        "offset", "hardware_id", "vendor_id", "media_id", "media_config", "regions",
-        "control_digits", "ext_periph_digit", "video_digit", "os_digit", "peripherals",
-        "product_id", "version", "release_date", "first_read_filename", "manufacturer",
-        "title"};
+        "offset",       "hardware_id",    "vendor_id",        "media_id",     "media_config",
+        "regions",      "control_digits", "ext_periph_digit", "video_digit",  "os_digit",
+        "peripherals",  "product_id",     "version",          "release_date", "first_read_filename",
+        "manufacturer", "title"};
     EXPECT_EQ(keys, expectedKeys);
 
     EXPECT_EQ(j["offset"], kAt);
@@ -454,8 +540,9 @@ struct PeripheralCase {
     std::set<std::string> on;
 };
 // Names the row in test output instead of dumping its bytes.
-void PrintTo(const PeripheralCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const PeripheralCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShowPeripherals : public ::testing::TestWithParam<PeripheralCase> {};
 
@@ -472,9 +559,9 @@ TEST_P(ShowPeripherals, DigitsDecodeToNamedFlags) {
     const auto j = ShowJson(path);
     ASSERT_FALSE(j.is_discarded());
     const std::vector<std::string> names{
-        "mouse",     "keyboard", "gun",      "analog_y2", "analog_x2", "analog_y1",
-        "analog_x1", "analog_l", "analog_r", "exp_dpad",  "z",         "y",
-        "x",         "d",        "c",        "start_a_b_dpad", "mem_card", "mic",
+        "mouse",     "keyboard", "gun",      "analog_y2",      "analog_x2", "analog_y1",
+        "analog_x1", "analog_l", "analog_r", "exp_dpad",       "z",         "y",
+        "x",         "d",        "c",        "start_a_b_dpad", "mem_card",  "mic",
         "puru_puru", "other",    "vga_box",  "sega_os"};
     std::vector<std::string> keys;
     for (const auto& item : j["peripherals"].items()) keys.push_back(item.key());
@@ -491,7 +578,11 @@ INSTANTIATE_TEST_SUITE_P(
         PeripheralCase{"GunIsTwo", "2000", "0", "0", "1", {"gun"}},
         PeripheralCase{"SecondDigit", "0A00", "0", "0", "1", {"analog_x2", "analog_x1"}},
         PeripheralCase{"LastBit", "0001", "1", "1", "1", {"start_a_b_dpad", "other", "vga_box"}},
-        PeripheralCase{"ExpansionAll", "0000", "F", "0", "0",
+        PeripheralCase{"ExpansionAll",
+                       "0000",
+                       "F",
+                       "0",
+                       "0",
                        {"mem_card", "mic", "puru_puru", "other", "sega_os"}},
         PeripheralCase{"LowercaseIsZero", "e00f", "a", "0", "2", {"sega_os"}},
         PeripheralCase{"EmptyDigits", "", "", "", "", {"sega_os"}}),
@@ -577,8 +668,8 @@ TEST(Cli, DryRunPrintsEachChangeAndWritesNothing) {
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
     const RunResult r =
-        RunCli({"set", "--dry-run", path, "--title", "N\xC3\xA9w \"T\"", "--regions", "J",
-                "--on", "gun", "--media-id", "1A2B", "--off", "sega_os"});
+        RunCli({"set", "--dry-run", path, "--title", "N\xC3\xA9w \"T\"", "--regions", "J", "--on",
+                "gun", "--media-id", "1A2B", "--off", "sega_os"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     // In header order; the Media ID is unchanged and so not listed.

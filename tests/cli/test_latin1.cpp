@@ -11,12 +11,13 @@ struct Utf8Case {
     const char* name;
     std::string utf8;
     Latin1Result::Status status;
-    std::string latin1;          // when Ok
-    std::uint32_t codePoint;     // when OutsideLatin1
-    std::size_t position;        // of the first problem
+    std::string latin1;       // when Ok
+    std::uint32_t codePoint;  // when OutsideLatin1
+    std::size_t position;     // of the first problem
 };
-void PrintTo(const Utf8Case& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Utf8ToLatin1Table : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -38,25 +39,25 @@ TEST_P(Utf8ToLatin1Table, ConvertsOrSaysWhy) {
 using S = Latin1Result::Status;
 INSTANTIATE_TEST_SUITE_P(
     Cli, Utf8ToLatin1Table,
-    ::testing::Values(
-        Utf8Case{"Empty", "", S::Ok, "", 0, 0},
-        Utf8Case{"Ascii", "SEGA 1/1", S::Ok, "SEGA 1/1", 0, 0},
-        Utf8Case{"TwoByteLowest", "\xC2\x80", S::Ok, "\x80", 0, 0},
-        Utf8Case{"TwoByteHighestLatin1", "a\xC3\xBFz", S::Ok, "a\xFFz", 0, 0},
-        Utf8Case{"FirstOutside", "ab\xC4\x80", S::OutsideLatin1, "", 0x100, 2},
-        Utf8Case{"ThreeByte", "\xE2\x82\xAC", S::OutsideLatin1, "", 0x20AC, 0},
-        Utf8Case{"FourByteHighest", "\xF4\x8F\xBF\xBF", S::OutsideLatin1, "", 0x10FFFF, 0},
-        Utf8Case{"PastUnicode", "\xF4\x90\x80\x80", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"LeadF5", "\xF5\x80\x80\x80", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"OverlongSlash", "\xC0\xAF", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"OverlongC1", "\xC1\xBF", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"OverlongThree", "\xE0\x80\xAF", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"OverlongFour", "\xF0\x8F\xBF\xBF", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"Surrogate", "\xED\xB0\x80", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"LoneContinuation", "ok\x80", S::InvalidUtf8, "", 0, 2},
-        Utf8Case{"CutAtEnd", "x\xC3", S::InvalidUtf8, "", 0, 1},
-        Utf8Case{"CutBeforeAscii", "\xE2\x82z", S::InvalidUtf8, "", 0, 0},
-        Utf8Case{"Latin1ByteAsIs", "CAF\xC9", S::InvalidUtf8, "", 0, 3}),
+    ::testing::Values(Utf8Case{"Empty", "", S::Ok, "", 0, 0},
+                      Utf8Case{"Ascii", "SEGA 1/1", S::Ok, "SEGA 1/1", 0, 0},
+                      Utf8Case{"TwoByteLowest", "\xC2\x80", S::Ok, "\x80", 0, 0},
+                      Utf8Case{"TwoByteHighestLatin1", "a\xC3\xBFz", S::Ok, "a\xFFz", 0, 0},
+                      Utf8Case{"FirstOutside", "ab\xC4\x80", S::OutsideLatin1, "", 0x100, 2},
+                      Utf8Case{"ThreeByte", "\xE2\x82\xAC", S::OutsideLatin1, "", 0x20AC, 0},
+                      Utf8Case{"FourByteHighest", "\xF4\x8F\xBF\xBF", S::OutsideLatin1, "",
+                               0x10FFFF, 0},
+                      Utf8Case{"PastUnicode", "\xF4\x90\x80\x80", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"LeadF5", "\xF5\x80\x80\x80", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"OverlongSlash", "\xC0\xAF", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"OverlongC1", "\xC1\xBF", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"OverlongThree", "\xE0\x80\xAF", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"OverlongFour", "\xF0\x8F\xBF\xBF", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"Surrogate", "\xED\xB0\x80", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"LoneContinuation", "ok\x80", S::InvalidUtf8, "", 0, 2},
+                      Utf8Case{"CutAtEnd", "x\xC3", S::InvalidUtf8, "", 0, 1},
+                      Utf8Case{"CutBeforeAscii", "\xE2\x82z", S::InvalidUtf8, "", 0, 0},
+                      Utf8Case{"Latin1ByteAsIs", "CAF\xC9", S::InvalidUtf8, "", 0, 3}),
     [](const ::testing::TestParamInfo<Utf8Case>& info) { return info.param.name; });
 
 TEST(Latin1, EveryByteRoundTripsThroughUtf8) {
