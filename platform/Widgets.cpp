@@ -247,7 +247,7 @@ VToolBar::VToolBar(QWidget* parent) : QToolBar(parent) {
 QString VToolBar::ToolTipFor(UINT command) {
     if (!notify) return {};
     TOOLTIPTEXTW ttt{};
-    ttt.hdr.hwndFrom = AfxHandle(this);
+    ttt.hdr.hwndFrom = nullptr;  // the tooltip control, identifier 0
     ttt.hdr.idFrom = command;
     ttt.hdr.code = TTN_NEEDTEXTW;
     LRESULT result = 0;
