@@ -485,7 +485,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.require_subcommand(1);
     app.footer(
         "Exit status: 0 done, 1 no boot header in the image, 2 bad usage or value,\n"
-        "3 the image cannot be opened, read or written.");
+        "3 the image cannot be opened, read or written.\n"
+        "Put -- before an IMAGE whose name begins with a dash.");
 
     std::string path;
 
