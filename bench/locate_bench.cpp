@@ -2,6 +2,7 @@
 //   locate_bench make-zero FILE BYTES
 //   locate_bench make-adversarial FILE BYTES
 //   locate_bench locate FILE        prints the header offset or "none"
+//   locate_bench read-core FILE CHUNK / read-posix FILE CHUNK   reads only, for comparison
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "ImageFile.h"
@@ -88,7 +91,11 @@ int Make(const char* path, long long bytes, bool adversarial) {
 void PrintPeakMemory() {
 #ifndef _WIN32
     rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0) std::cerr << "peak_rss_kib " << usage.ru_maxrss << "\n";
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+        std::cerr << "peak_rss_kib " << usage.ru_maxrss << "\ncpu_ms user " << ms(usage.ru_utime)
+                  << " sys " << ms(usage.ru_stime) << "\n";
+    }
 #endif
 }
 
@@ -107,11 +114,36 @@ int Locate(const char* path) {
     }
 }
 
+// Reading alone, to tell the file access from the search: through the core's file class,
+// or (POSIX) with plain read().
+int ReadOnly(const char* path, std::size_t chunk, bool posix) {
+    std::vector<unsigned char> buf(chunk);
+    unsigned long long total = 0;
+    if (posix) {
+#ifndef _WIN32
+        const int fd = open(path, O_RDONLY);
+        if (fd < 0) return 3;
+        for (ssize_t n; (n = read(fd, buf.data(), chunk)) > 0;) total += std::size_t(n);
+        close(fd);
+#endif
+    } else {
+        auto file = OpenImageFile(path, true);
+        if (!file) return 3;
+        for (std::size_t got = chunk; got == chunk; total += got)
+            if (file->ReadAt(std::int64_t(total), buf.data(), chunk, got) != ReadStatus::Ok) return 3;
+    }
+    std::cout << total << "\n";
+    PrintPeakMemory();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "locate" && argc == 3) return Locate(argv[2]);
+    if ((cmd == "read-core" || cmd == "read-posix") && argc == 4)
+        return ReadOnly(argv[2], std::size_t(std::atoll(argv[3])), cmd == "read-posix");
     if ((cmd == "make-zero" || cmd == "make-adversarial") && argc == 4)
         return Make(argv[2], std::atoll(argv[3]), cmd == "make-adversarial");
     std::cerr << "usage: locate_bench locate FILE | make-zero FILE BYTES | make-adversarial FILE BYTES\n";

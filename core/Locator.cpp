@@ -28,7 +28,26 @@ const unsigned char* Sig() { return reinterpret_cast<const unsigned char*>(Searc
 // prefix of it, lone "S"s) rarely hold "P", "E" and "S" at these distances, while any
 // pair of bytes inside the first 31 comes with every long enough prefix.
 constexpr std::size_t kF0 = 26, kF1 = 30, kF2 = 31;
-constexpr std::size_t kBlock = 128;  // positions tested per vectorised step
+constexpr std::size_t kBlock = 256;  // positions tested per vectorised step
+
+// Fixed-length loops over one block, so that compilers turn them into vector code.
+VANTOR_INLINE bool AnyLastByte(const unsigned char* p, unsigned char c2) {
+    unsigned char any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(p[k + kF2] == c2);
+    return any != 0;
+}
+
+VANTOR_INLINE bool AnyFilterHit(const unsigned char* p, unsigned char c0, unsigned char c1,
+                                unsigned char c2, bool& anyLast) {
+    unsigned char any = 0, last = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        const auto e2 = static_cast<unsigned char>(p[k + kF2] == c2);
+        last |= e2;
+        any |= static_cast<unsigned char>((p[k + kF0] == c0) & (p[k + kF1] == c1) & e2);
+    }
+    anyLast = last != 0;
+    return any != 0;
+}
 
 VANTOR_INLINE std::int64_t FindKernel(const unsigned char* data, std::size_t size) {
     if (size < kSigSize) return -1;
@@ -36,19 +55,17 @@ VANTOR_INLINE std::int64_t FindKernel(const unsigned char* data, std::size_t siz
     const unsigned char c0 = sig[kF0], c1 = sig[kF1], c2 = sig[kF2];
     const std::size_t positions = size - kSigSize + 1;  // starts that leave room for 32 bytes
     std::size_t i = 0;
-    // Whole blocks: every byte the filter reads lies below data + size.
-    for (; i + kBlock <= positions; i += kBlock) {
+    // Most data has no "S" in a block; testing that one byte first costs a third of the
+    // full filter. Once a block has one, the full filter runs directly until a block has none.
+    bool full = false;
+    for (; i + kBlock <= positions; i += kBlock) {  // every byte read lies below data + size
         const unsigned char* p = data + i;
-        unsigned char any = 0;
+        if (!full && !AnyLastByte(p, c2)) continue;
+        if (!AnyFilterHit(p, c0, c1, c2, full)) continue;
         for (std::size_t k = 0; k < kBlock; ++k)
-            any |= static_cast<unsigned char>((p[k + kF0] == c0) & (p[k + kF1] == c1) &
-                                              (p[k + kF2] == c2));
-        if (any) {
-            for (std::size_t k = 0; k < kBlock; ++k)
-                if (p[k + kF2] == c2 && p[k + kF1] == c1 && p[k + kF0] == c0 &&
-                    std::memcmp(p + k, sig, kSigSize) == 0)
-                    return std::int64_t(i + k);
-        }
+            if (p[k + kF2] == c2 && p[k + kF1] == c1 && p[k + kF0] == c0 &&
+                std::memcmp(p + k, sig, kSigSize) == 0)
+                return std::int64_t(i + k);
     }
     for (; i < positions; ++i)
         if (data[i + kF2] == c2 && std::memcmp(data + i, sig, kSigSize) == 0) return std::int64_t(i);
@@ -81,6 +98,43 @@ struct Range {
     std::int64_t end;
 };
 
+// Start, tail and middle passes for an image of size bytes; returns how many there are.
+int PlanPasses(std::int64_t size, Range (&passes)[3]) {
+    if (size <= SearchPlan::kBoundary) {
+        passes[0] = {0, size};
+        return 1;
+    }
+    passes[0] = {0, std::min(size, SearchPlan::kStartPassEnd)};
+    passes[1] = {size - SearchPlan::kBoundary, size};
+    passes[2] = {SearchPlan::kMiddlePassStart, size};
+    return 3;
+}
+
+// Searches the chunks of one pass in order. Each chunk buffer has kCarry bytes of room in
+// front of the bytes read; the last 31 bytes of the previous chunk go there, so a signature
+// split between two reads of a pass is found. A new pass starts with nothing carried.
+class CPassScanner {
+public:
+    void StartPass() { m_carried = 0; }
+
+    // room: kCarry free bytes, then got bytes read at file offset pos. Returns the file
+    // offset of the first whole signature, or -1.
+    std::int64_t Scan(unsigned char* room, std::size_t got, std::int64_t pos) {
+        unsigned char* begin = room + (kCarry - m_carried);
+        std::memcpy(begin, m_tail, m_carried);
+        const std::size_t filled = m_carried + got;
+        const std::int64_t hit = FindSignature(begin, filled);
+        if (hit >= 0) return pos - std::int64_t(m_carried) + hit;
+        m_carried = std::min(kCarry, filled);
+        std::memcpy(m_tail, begin + filled - m_carried, m_carried);
+        return -1;
+    }
+
+private:
+    unsigned char m_tail[kCarry] = {};
+    std::size_t m_carried = 0;
+};
+
 }  // namespace
 
 std::int64_t FindSignature(const unsigned char* data, std::size_t size) {
@@ -91,36 +145,23 @@ std::int64_t FindSignature(const unsigned char* data, std::size_t size) {
 SearchResult LocateSignature(CImageFile& file, std::int64_t size,
                              const std::atomic<bool>* cancel) {
     Range passes[3];
-    int passCount = 0;
-    if (size <= SearchPlan::kBoundary) {
-        passes[passCount++] = {0, size};
-    } else {
-        passes[passCount++] = {0, std::min(size, SearchPlan::kStartPassEnd)};
-        passes[passCount++] = {size - SearchPlan::kBoundary, size};
-        passes[passCount++] = {SearchPlan::kMiddlePassStart, size};
-    }
-
-    // The last 31 bytes of a chunk stay in front of the next one, so a signature split
-    // between two reads of one pass is found; a new pass starts with nothing carried.
+    const int passCount = PlanPasses(size, passes);
     std::vector<unsigned char> buffer(kCarry + kChunkSize);
+    CPassScanner scanner;
     for (int i = 0; i < passCount; ++i) {
-        const Range& pass = passes[i];
-        std::size_t carried = 0;
-        for (std::int64_t pos = pass.begin; pos < pass.end;) {
+        scanner.StartPass();
+        for (std::int64_t pos = passes[i].begin; pos < passes[i].end;) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 return {SearchStatus::Cancelled, -1};
             const std::size_t want =
-                static_cast<std::size_t>(std::min<std::int64_t>(kChunkSize, pass.end - pos));
+                static_cast<std::size_t>(std::min<std::int64_t>(kChunkSize, passes[i].end - pos));
             std::size_t got = 0;
-            if (file.ReadAt(pos, buffer.data() + carried, want, got) != ReadStatus::Ok)
+            if (file.ReadAt(pos, buffer.data() + kCarry, want, got) != ReadStatus::Ok)
                 return {SearchStatus::ReadError, -1};
-            const std::size_t filled = carried + got;
-            const std::int64_t hit = FindSignature(buffer.data(), filled);
-            if (hit >= 0) return {SearchStatus::Found, pos - std::int64_t(carried) + hit};
+            const std::int64_t hit = scanner.Scan(buffer.data(), got, pos);
+            if (hit >= 0) return {SearchStatus::Found, hit};
             if (got < want) break;  // the file ended early
             pos += std::int64_t(got);
-            carried = std::min(kCarry, filled);
-            std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
         }
     }
     return {SearchStatus::NotFound, -1};
