@@ -846,6 +846,8 @@ void CDialog::FinishWindow(bool waitForWorkers) {
     ForgetControls(widget);
     m_hWnd = nullptr;
     delete widget;
+    // The main window is gone: boxes shown from now on have no owner.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
 BOOL CDialog::OnInitDialog() {

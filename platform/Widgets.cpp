@@ -184,7 +184,8 @@ void VMultiEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QString typed = enter ? QStringLiteral("\n") : event->text();
-    const bool inserts = !typed.isEmpty() && (enter || typed.at(0).isPrint());
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool inserts = !typed.isEmpty() && (enter || (typed.at(0).isPrint() && !shortcut));
     if (inserts && limit > 0) {
         const int length = int(toPlainText().size());
         const int selected = int(textCursor().selectedText().size());
