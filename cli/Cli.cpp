@@ -438,7 +438,7 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
     }
 
     if (dryRun) {
-        CBootHeader old;  // decoding the old bytes needs a record of its own
+        CBootHeader old;  // gives the old texts through the same getters
         old.SetHeaderBytes(before);
         for (const HeaderFieldInfo& info : kHeaderFields) {
             const bool same =
