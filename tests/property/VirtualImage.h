@@ -117,10 +117,11 @@ private:
     bool m_grew = false;
 };
 
-// How a VirtualImageFile misbehaves.
+// How a VirtualImageFile misbehaves. Shared, so a test can mend a fault while the file is open.
 struct Faults {
-    std::int64_t failReadCall = -1;    // this read (counted from 0 over the file's life) fails
+    std::int64_t failReadCall = -1;    // this read (counted from 0 over the image's life) fails
     bool failWrites = false;           // every write fails
+    std::int64_t failWriteCall = -1;   // this write (counted from 0 over the file's life) fails
     std::size_t partialWrite = 0;      // a failing write still lands this many bytes first
     bool readOnly = false;             // opened for reading only: writes fail
     bool sizeUnknown = false;          // Size() cannot tell
@@ -129,24 +130,27 @@ struct Faults {
 class VirtualImageFile final : public CImageFile {
 public:
     VirtualImageFile(std::shared_ptr<VirtualImage> image, Faults faults = {})
-        : m_image(std::move(image)), m_faults(faults) {}
+        : VirtualImageFile(std::move(image), std::make_shared<Faults>(faults)) {}
+    VirtualImageFile(std::shared_ptr<VirtualImage> image, std::shared_ptr<Faults> faults)
+        : m_image(std::move(image)), m_faults(std::move(faults)) {}
 
-    std::int64_t Size() override { return m_faults.sizeUnknown ? -1 : m_image->Size(); }
+    std::int64_t Size() override { return m_faults->sizeUnknown ? -1 : m_image->Size(); }
 
     ReadStatus ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t size,
                       std::size_t& got) override {
         got = 0;
         const std::int64_t call = m_image->ReadCalls();
         m_image->CountRead();
-        if (call == m_faults.failReadCall) return ReadStatus::Error;
+        if (call == m_faults->failReadCall) return ReadStatus::Error;
         got = m_image->Read(offset, buffer, size);
         return ReadStatus::Ok;
     }
 
     bool WriteAt(std::int64_t offset, const unsigned char* buffer, std::size_t size) override {
-        if (m_faults.readOnly) return false;
-        if (m_faults.failWrites) {
-            const std::size_t n = std::min(size, m_faults.partialWrite);
+        const std::int64_t call = m_writeCalls++;
+        if (m_faults->readOnly) return false;
+        if (m_faults->failWrites || call == m_faults->failWriteCall) {
+            const std::size_t n = std::min(size, m_faults->partialWrite);
             if (n > 0) m_image->RecordWrite(offset, buffer, n);
             return false;
         }
@@ -156,7 +160,8 @@ public:
 
 private:
     std::shared_ptr<VirtualImage> m_image;
-    Faults m_faults;
+    std::shared_ptr<Faults> m_faults;
+    std::int64_t m_writeCalls = 0;
 };
 
 // The search as the house rules define it, written plainly: up to three passes over fixed
