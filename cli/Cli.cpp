@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -15,8 +16,11 @@
 #include <system_error>
 #include <vector>
 
+#include "AreaText.h"
 #include "BootHeader.h"
+#include "ImageFile.h"
 #include "Latin1.h"
+#include "MediaId.h"
 #include "Peripherals.h"
 
 namespace {
@@ -218,22 +222,65 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& path, bool 
     return kExitImage;
 }
 
+// Names of the sector layouts as the JSON gives them.
+const char* LayoutKey(SectorLayout layout) {
+    switch (layout) {
+        case SectorLayout::Mode1_2352:
+            return "mode1_2352";
+        case SectorLayout::Mode2F1_2352:
+            return "mode2f1_2352";
+        case SectorLayout::Mode2F1_2336:
+            return "mode2f1_2336";
+        case SectorLayout::Plain:
+            break;
+    }
+    return "plain";
+}
+
+const char* LayoutText(SectorLayout layout) {
+    switch (layout) {
+        case SectorLayout::Mode1_2352:
+            return "2352-byte Mode 1";
+        case SectorLayout::Mode2F1_2352:
+            return "2352-byte Mode 2 Form 1";
+        case SectorLayout::Mode2F1_2336:
+            return "2336-byte Mode 2 Form 1";
+        case SectorLayout::Plain:
+            break;
+    }
+    return "plain 2048-byte data";
+}
+
+// The product ID and version must be in the file for their CRC to mean anything.
+bool MediaIdCoveredInFile(const CBootHeader& header) {
+    return header.HeaderBytesInFile() >= mediaid::kCoveredOffset + mediaid::kCoveredSize;
+}
+
 // ---- show ----
 
 nlohmann::ordered_json ShowJson(CBootHeader& header) {
     const Flags flags = DecodePeripherals(header);
     nlohmann::ordered_json j;
     j["offset"] = header.HeaderOffset();
+    j["sector"] = {{"layout", LayoutKey(header.HeaderSectorLayout())},
+                   {"edc_ok", header.HeaderSectorEdcHeld()}};
     for (const HeaderFieldInfo& info : kHeaderFields) {
         if (info.field == HeaderField::RegionJ) {
             auto& r = j["regions"];
             r["japan"] = RegionFlagOn(header.GetRegionJ(), kRegionSymbols[0]);
             r["usa"] = RegionFlagOn(header.GetRegionU(), kRegionSymbols[1]);
             r["europe"] = RegionFlagOn(header.GetRegionE(), kRegionSymbols[2]);
+            j["area_text"] = AreaTextStateName(header.GetAreaTextState());
             continue;
         }
         if (IsRegion(info.field)) continue;
         j[info.key] = Latin1ToUtf8(header.GetField(info.field));
+        if (info.field == HeaderField::MediaId) {
+            if (MediaIdCoveredInFile(header))
+                j["media_id_expected"] = header.ExpectedMediaId();
+            else
+                j["media_id_expected"] = nullptr;
+        }
         if (info.field == HeaderField::OsDigit) {
             auto& p = j["peripherals"];
             for (std::size_t i = 0; i < kPeripheralCount; ++i) p[kPeripherals[i].key] = flags.on[i];
@@ -257,6 +304,13 @@ void ShowText(CBootHeader& header, std::ostream& out) {
     if (header.HeaderBytesInFile() < CBootHeader::kHeaderSize)
         line("Bytes in file:", std::to_string(header.HeaderBytesInFile()) +
                                    " (the image ends inside the header; the rest reads as zero)");
+    const SectorLayout layout = header.HeaderSectorLayout();
+    std::string sector = LayoutText(layout);
+    if (IsRaw(layout))
+        sector += header.HeaderSectorEdcHeld()
+                      ? ", EDC/ECC kept in step on write"
+                      : ", stored EDC does not match: writes leave EDC/ECC as they are";
+    line("Sector:", sector);
     for (const HeaderFieldInfo& info : kHeaderFields) {
         const HeaderField f = info.field;
         if (f == HeaderField::RegionJ) {
@@ -265,6 +319,18 @@ void ShowText(CBootHeader& header, std::ostream& out) {
             line("  (J)apan:", onOff(RegionFlagOn(header.GetRegionJ(), kRegionSymbols[0])));
             line("  (U)SA:", onOff(RegionFlagOn(header.GetRegionU(), kRegionSymbols[1])));
             line("  (E)urope:", onOff(RegionFlagOn(header.GetRegionE(), kRegionSymbols[2])));
+            switch (header.GetAreaTextState()) {
+                case AreaTextState::Agrees:
+                    line("Area texts:", "agree with the region symbols");
+                    break;
+                case AreaTextState::Differs:
+                    line("Area texts:",
+                         "differ from the region symbols (set --area-text brings them in step)");
+                    break;
+                case AreaTextState::Absent:
+                    line("Area texts:", "absent (no recognised area-protection block)");
+                    break;
+            }
             continue;
         }
         if (IsRegion(f)) continue;
@@ -272,6 +338,16 @@ void ShowText(CBootHeader& header, std::ostream& out) {
         const bool digit = f == HeaderField::ControlDigits || f == HeaderField::ExtPeriphDigit ||
                            f == HeaderField::VideoDigit || f == HeaderField::OsDigit;
         line(std::string(digit ? "  " : "") + FieldLabel(f), Printable(header.GetField(f)));
+        if (f == HeaderField::MediaId) {
+            const std::string expected = header.ExpectedMediaId();
+            if (!MediaIdCoveredInFile(header))
+                line("Expected Media ID:", "unknown (the image ends before the version)");
+            else if (expected == header.GetMediaId())
+                line("Expected Media ID:", expected + " (matches)");
+            else
+                line("Expected Media ID:",
+                     expected + " (differs from the stored one; set --fix-media-id writes it)");
+        }
         if (f == HeaderField::OsDigit)
             for (std::size_t i = 0; i < kPeripheralCount; ++i)
                 line(std::string("  ") + kPeripheralLabels[i].second + ":", onOff(flags.on[i]));
@@ -284,11 +360,20 @@ struct SetRequest {
     std::vector<std::pair<HeaderField, std::string>> texts;  // Latin-1, in layout order
     std::optional<std::array<bool, 3>> regions;
     std::array<int, kPeripheralCount> flags;  // -1 untouched, 0 off, 1 on
+    bool areaText = false;                    // the area texts must follow the region symbols
+    bool fixMediaId = false;  // the Media ID follows the product ID and version, set last
     SetRequest() { flags.fill(-1); }
     bool Empty() const {
-        return texts.empty() && !regions &&
+        return texts.empty() && !regions && !areaText && !fixMediaId &&
                std::all_of(flags.begin(), flags.end(), [](int v) { return v < 0; });
     }
+};
+
+// Options of `set` that are switches rather than field values.
+struct SetSwitches {
+    bool areaText = false;
+    bool regionFree = false;
+    bool fixMediaId = false;
 };
 
 std::string AsciiLower(std::string s) {
@@ -309,7 +394,23 @@ std::string PeripheralNameList() {
 // Turns the raw option values into a request; false (with the message said) on a bad value.
 bool BuildRequest(const std::vector<std::pair<const HeaderFieldInfo*, std::string>>& texts,
                   const std::optional<std::string>& regions, const std::vector<std::string>& on,
-                  const std::vector<std::string>& off, SetRequest& request, std::ostream& err) {
+                  const std::vector<std::string>& off, const SetSwitches& switches,
+                  SetRequest& request, std::ostream& err) {
+    if (switches.regionFree && regions) {
+        Fail(err, "--region-free and --regions conflict: --region-free enables J, U and E");
+        return false;
+    }
+    if (switches.fixMediaId) {
+        for (const auto& given : texts) {
+            if (given.first->field != HeaderField::MediaId) continue;
+            Fail(err, "--fix-media-id and --media-id conflict: give the value or have it computed");
+            return false;
+        }
+    }
+    request.areaText = switches.areaText || switches.regionFree;
+    request.fixMediaId = switches.fixMediaId;
+    if (switches.regionFree) request.regions = std::array<bool, 3>{true, true, true};
+
     for (const auto& [info, utf8] : texts) {
         const std::string option = OptionName(*info);
         const Latin1Result r = Utf8ToLatin1(utf8);
@@ -413,6 +514,58 @@ void ApplyRequest(CBootHeader& header, const SetRequest& request) {
         if (kPeripherals[i].group == PeripheralGroup::Os)
             header.SetOsDigit(OsDigitFor(request.flags[i] != 0));
     }
+    // Last, so that a new product ID or version is what it covers.
+    if (request.fixMediaId) header.SetMediaId(header.ExpectedMediaId());
+}
+
+// Reads exactly size bytes at offset of the image, read-only.
+bool ReadImageBytes(const std::string& path, std::int64_t offset, unsigned char* buffer,
+                    std::size_t size) {
+    const std::unique_ptr<CImageFile> file = OpenImageFile(path, true);
+    std::size_t got = 0;
+    return file && file->ReadAt(offset, buffer, size, got) == ReadStatus::Ok && got == size;
+}
+
+// One letter per enabled slot, a space for each other: the form of the region symbols.
+std::string RegionLetters(const AreaRegions& regions) {
+    std::string letters;
+    for (std::size_t s = 0; s < areatext::kSlotCount; ++s)
+        letters += regions[s] ? areatext::kSymbols[s] : ' ';
+    return letters;
+}
+
+// The raw sector that holds the area block, as the store will write it: the header's own
+// layout when the block sits where that layout puts it, else plain (no EDC/ECC).
+struct AreaSector {
+    SectorLayout layout = SectorLayout::Plain;
+    std::int64_t start = 0;
+};
+
+AreaSector AreaSectorOf(const CBootHeader& header) {
+    const SectorLayout layout = header.HeaderSectorLayout();
+    if (!IsRaw(layout) || header.AreaTextOffset() != AreaBlockOffset(layout, header.HeaderOffset()))
+        return {};
+    const SectorGeometry g = GeometryOf(layout);
+    return {layout, header.HeaderOffset() - std::int64_t(g.dataOffset) +
+                        std::int64_t(areatext::kSectorsAfterHeader * g.sectorSize)};
+}
+
+bool SectorEdcHolds(const std::string& path, SectorLayout layout, std::int64_t start) {
+    std::array<unsigned char, 2352> sector{};
+    return ReadImageBytes(path, start, sector.data(), GeometryOf(layout).sectorSize) &&
+           EdcMatches(layout, sector.data());
+}
+
+// A dry run names each raw sector whose EDC/ECC the write would recompute.
+void PrintParity(std::ostream& out, const char* which, SectorLayout layout, std::int64_t start) {
+    out << "edc_ecc: " << which << " sector at " << start << " (" << LayoutKey(layout)
+        << ") recomputed\n";
+}
+
+std::string NoAreaBlock(const std::string& path) {
+    return "no recognised area-protection block in " + path +
+           " (3 slots of code 0E A0 09 00 and region text, 0x3700 after the header); "
+           "the area texts cannot be brought in step, nothing written";
 }
 
 int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std::ostream& out,
@@ -421,9 +574,22 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
     // A dry run only reads, so it can preview a read-only image too.
     if (auto status = OpenImage(header, path, dryRun, err)) return *status;
 
+    if (request.areaText && header.GetAreaTextState() == AreaTextState::Absent) {
+        Fail(err, NoAreaBlock(path));
+        return kExitUsage;
+    }
+    if (request.fixMediaId && !MediaIdCoveredInFile(header)) {
+        Fail(err, "cannot compute the Media ID of " + path +
+                      ": the image ends before the product ID and version do");
+        return kExitImage;
+    }
+
     const auto before = header.HeaderBytes();
     ApplyRequest(header, request);
     const auto after = header.HeaderBytes();
+    // Only a differing block is written; the state compares it with the new symbols.
+    const bool areaChanges =
+        request.areaText && header.GetAreaTextState() == AreaTextState::Differs;
 
     // Bytes past the end of a cut-short image cannot be stored: refuse rather than drop them.
     const std::size_t inFile = header.HeaderBytesInFile();
@@ -448,16 +614,40 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
             out << info.key << ": " << Quoted(old.GetField(info.field)) << " -> "
                 << Quoted(header.GetField(info.field)) << '\n';
         }
+        const SectorLayout layout = header.HeaderSectorLayout();
+        if (before != after && IsRaw(layout) && header.HeaderSectorEdcHeld())
+            PrintParity(out, "header", layout,
+                        header.HeaderOffset() - std::int64_t(GeometryOf(layout).dataOffset));
+        if (areaChanges) {
+            std::array<unsigned char, areatext::kBlockSize> block{};
+            AreaRegions stored{};
+            if (!ReadImageBytes(path, header.AreaTextOffset(), block.data(), block.size()) ||
+                !RecogniseAreaBlock(block.data(), block.size(), stored)) {
+                Fail(err, NoAreaBlock(path));
+                return kExitUsage;
+            }
+            const AreaRegions wanted = RegionsFromHeader(after.data(), after.size());
+            out << "area_text: " << Quoted(RegionLetters(stored)) << " -> "
+                << Quoted(RegionLetters(wanted)) << '\n';
+            const AreaSector area = AreaSectorOf(header);
+            if (IsRaw(area.layout) && SectorEdcHolds(path, area.layout, area.start))
+                PrintParity(out, "area", area.layout, area.start);
+        }
         return kExitOk;
     }
 
-    if (before == after) return kExitOk;  // nothing differs: leave the file untouched
-    switch (header.WriteBack()) {
+    // Nothing differs: leave the file untouched.
+    if (before == after && !areaChanges) return kExitOk;
+    const WriteOptions options{request.areaText ? AreaTextWrite::Require : AreaTextWrite::Leave};
+    switch (header.WriteBack(options)) {
         case WriteOutcome::Written:
             return kExitOk;
+        case WriteOutcome::AreaTextAbsent:
+            // The block was there when the image was read but is not now.
+            Fail(err, NoAreaBlock(path));
+            return kExitUsage;
         case WriteOutcome::NothingToWrite:
         case WriteOutcome::Failed:
-        case WriteOutcome::AreaTextAbsent:
             break;
     }
     Fail(err, "cannot write " + path + ": the header could not be written");
@@ -524,9 +714,21 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->delimiter(',')
         ->allow_extra_args(false)  // one list per --on/--off, so IMAGE may follow it
         ->type_name("NAMES");
+    SetSwitches switches;
+    set->add_flag("--area-text", switches.areaText,
+                  "Bring the area-protection texts in step with the region symbols (refused "
+                  "when the image has no recognised block)");
+    set->add_flag("--region-free", switches.regionFree,
+                  "Enable J, U and E in the header and in the area-protection texts");
+    set->add_flag("--fix-media-id", switches.fixMediaId,
+                  "Write the Media ID that the product ID and version call for (after the other "
+                  "changes)");
     bool dryRun = false;
     set->add_flag("--dry-run", dryRun, "Print what would change; write nothing");
-    set->footer("Peripheral names: " + PeripheralNameList());
+    set->footer("Peripheral names: " + PeripheralNameList() +
+                "\nThe area-protection block is 0x3700 after the header (six sectors on in a raw"
+                "\nimage). In raw 2352- and 2336-byte sectors, the EDC/ECC of each sector written"
+                "\nis recomputed when it matched before; otherwise it is left as stored.");
 
     // CLI11 would only say that a command is missing; name the word it did not know.
     if (argc > 1 && argv[1][0] != '-' && std::strcmp(argv[1], "locate") != 0 &&
@@ -574,9 +776,11 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (regionsOption->count() > 0) regionText = regions;
 
     SetRequest request;
-    if (!BuildRequest(given, regionText, on, off, request, err)) return kExitUsage;
+    if (!BuildRequest(given, regionText, on, off, switches, request, err)) return kExitUsage;
     if (request.Empty()) {
-        Fail(err, "set: nothing to change; name at least one field, --regions, --on or --off");
+        Fail(err,
+             "set: nothing to change; name at least one field, --regions, --on, --off, "
+             "--area-text, --region-free or --fix-media-id");
         return kExitUsage;
     }
     return RunSet(path, request, dryRun, out, err);
