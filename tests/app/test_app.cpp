@@ -87,7 +87,16 @@ private slots:
         CHeaderDlg dlg;
         m_app->m_pMainWnd = &dlg;
         QVERIFY(dlg.Create());
-        const int seen = WithModalWatcher(CheckAboutAndPressOk, [&] { dlg.SendMessage(WM_SYSCOMMAND, command, 0); });
+        const QPoint mainCentre = AfxWidget(dlg.m_hWnd)->frameGeometry().center();
+        const int seen = WithModalWatcher(
+            [&](QDialog* about) {
+                // Centred over the main dialog, which takes no input meanwhile.
+                QVERIFY((about->frameGeometry().center() - mainCentre).manhattanLength() <= 6);
+                QVERIFY(about->isModal());
+                QCOMPARE(QApplication::activeModalWidget(), about);
+                CheckAboutAndPressOk(about);
+            },
+            [&] { dlg.SendMessage(WM_SYSCOMMAND, command, 0); });
         QTEST(seen, "aboutBoxes");
         QVERIFY(AfxWidget(dlg.m_hWnd)->isVisible());
         QVERIFY(!AfxWidget(dlg.m_hWnd)->isMaximized());

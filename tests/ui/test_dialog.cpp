@@ -267,6 +267,37 @@ private slots:
         QCOMPARE(none.szText[0], L'#');
     }
 
+    // A long string is cut to what the narrow form holds; a tool named by its window handle is
+    // looked up by that window's identifier.
+    void tooltipEdges() {
+        static std::vector<StringResource> strings;
+        const ResourceTable& base = VantorResources();
+        strings.assign(base.strings, base.strings + base.stringCount);
+        static const std::string longText(100, 'L');
+        strings.push_back({40000, longText.c_str()});
+        static ResourceTable table;
+        table = base;
+        table.strings = strings.data();
+        table.stringCount = strings.size();
+        AfxSetResources(&table);
+        TOOLTIPTEXTA narrow{};
+        narrow.hdr.idFrom = 40000;
+        narrow.hdr.code = TTN_NEEDTEXTA;
+        LRESULT result = 7;
+        QVERIFY(m_dlg->OnWndMsg(WM_NOTIFY, 0, LPARAM(&narrow), &result));
+        QCOMPARE(std::string(narrow.szText), std::string(79, 'L'));
+        QCOMPARE(result, LRESULT(0));
+        // Identifier from a window: the Open button (1045) has no string, so the text is empty.
+        TOOLTIPTEXTW byWindow{};
+        byWindow.hdr.idFrom = std::uintptr_t(m_dlg->GetDlgItem(IDC_OPEN)->m_hWnd);
+        byWindow.hdr.code = TTN_NEEDTEXTW;
+        byWindow.uFlags = TTF_IDISHWND;
+        byWindow.szText[0] = L'#';
+        QVERIFY(m_dlg->OnWndMsg(WM_NOTIFY, 0, LPARAM(&byWindow), &result));
+        QCOMPARE(byWindow.szText[0], L'\0');
+        AfxSetResources(&VantorResources());
+    }
+
     void accessibleNames_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("name");

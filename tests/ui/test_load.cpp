@@ -1,5 +1,7 @@
 // The dialog at work, end to end: open through the file dialog, the background load, fill,
 // edit, save, undo, the peripheral boxes, product lookup, and closing during a load.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -467,6 +469,11 @@ private slots:
         QCOMPARE(Text(1003), std::string("0"));
         Click(1005);
         QCOMPARE(Text(1003), std::string("1"));
+        // A screen reader's toggle of "Gun" is a click: the digits follow.
+        Type(1000, "");
+        QAccessible::queryAccessibleInterface(W(1020))->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        QCOMPARE(Text(1000), std::string("2000"));
         // Region boxes change no text.
         const std::string before = Text(1038) + Text(1000) + Text(1001) + Text(1002) + Text(1003);
         Click(1027);
@@ -515,7 +522,7 @@ private slots:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(qint64(1) << 40));  // 1 TiB of holes; never read to the end here
+            QVERIFY(f.resize(qint64(1) << 38));  // 256 GiB of holes; never read to the end here
         }
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("http", &catcher, "open");
@@ -541,7 +548,7 @@ private slots:
         m_dlg->DestroyWindow();  // closing: cancels, waits for the worker's last steps
         QCOMPARE(m_dlg->m_nLoadsFinished.load(), 1);
         QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Cancelled);
-        QCOMPARE(QFileInfo(path).size(), qint64(1) << 40);
+        QCOMPARE(QFileInfo(path).size(), qint64(1) << 38);
         struct stat st {};
         QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(qint64(st.st_blocks), qint64(0));  // nothing was written into it
@@ -555,7 +562,7 @@ private slots:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(qint64(1) << 40));
+            QVERIFY(f.resize(qint64(1) << 38));
         }
         m_dlg->DestroyWindow();
         CHeaderDlg dlg;
