@@ -298,10 +298,13 @@ TEST(Cli, HelpListsTheCommandsAndSetOptions) {
         EXPECT_NE(top.out.find(word), std::string::npos) << word;
     const RunResult set = RunCli({"set", "--help"});
     EXPECT_EQ(set.exitCode, 0);
-    for (const char* word : {"--media-id", "--media-config", "--product-id", "--version",
-                             "--release-date", "--first-read-filename", "--manufacturer", "--title",
-                             "--control-digits", "--ext-periph-digit", "--video-digit",
-                             "--os-digit", "--regions", "--on", "--off", "--dry-run", "sega_os"})
+    for (const char* word : {"--media-id",         "--media-config", "--product-id",
+                             "--version",          "--release-date", "--first-read-filename",
+                             "--manufacturer",     "--title",        "--control-digits",
+                             "--ext-periph-digit", "--video-digit",  "--os-digit",
+                             "--regions",          "--on",           "--off",
+                             "--area-text",        "--region-free",  "--fix-media-id",
+                             "--dry-run",          "sega_os"})
         EXPECT_NE(set.out.find(word), std::string::npos) << word;
 }
 
@@ -507,17 +510,27 @@ TEST(Cli, ShowJsonHasTheKeysInOrderAndDecodedValues) {
 
     std::vector<std::string> keys;
     for (const auto& item : j.items()) keys.push_back(item.key());
-    const std::vector<std::string> expectedKeys{
-        "offset",       "hardware_id",    "vendor_id",        "media_id",     "media_config",
-        "regions",      "control_digits", "ext_periph_digit", "video_digit",  "os_digit",
-        "peripherals",  "product_id",     "version",          "release_date", "first_read_filename",
-        "manufacturer", "title"};
+    const std::vector<std::string> expectedKeys{"offset",           "sector",
+                                                "hardware_id",      "vendor_id",
+                                                "media_id",         "media_id_expected",
+                                                "media_config",     "regions",
+                                                "area_text",        "control_digits",
+                                                "ext_periph_digit", "video_digit",
+                                                "os_digit",         "peripherals",
+                                                "product_id",       "version",
+                                                "release_date",     "first_read_filename",
+                                                "manufacturer",     "title"};
     EXPECT_EQ(keys, expectedKeys);
 
     EXPECT_EQ(j["offset"], kAt);
     EXPECT_EQ(j["hardware_id"], "SEGA SEGAKATANA ");
     EXPECT_EQ(j["vendor_id"], "SEGA ENTERPRISES");
     EXPECT_EQ(j["media_id"], "1A2B");
+    // The filler around the header is neither a raw sector nor an area block.
+    EXPECT_EQ(j["sector"], nlohmann::ordered_json::parse(R"({"layout":"plain","edc_ok":false})"));
+    EXPECT_EQ(j["area_text"], "absent");
+    EXPECT_TRUE(j["media_id_expected"].is_string());
+    EXPECT_EQ(j["media_id_expected"].get<std::string>().size(), 4u);
     EXPECT_EQ(j["media_config"], "GD-ROM1/1");
     EXPECT_EQ(j["regions"],
               nlohmann::ordered_json::parse(R"({"japan":true,"usa":false,"europe":true})"));
