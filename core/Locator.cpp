@@ -28,12 +28,17 @@ const unsigned char* Sig() { return reinterpret_cast<const unsigned char*>(Searc
 // prefix of it, lone "S"s) rarely hold "P", "E" and "S" at these distances, while any
 // pair of bytes inside the first 31 comes with every long enough prefix.
 constexpr std::size_t kF0 = 26, kF1 = 30, kF2 = 31;
-constexpr std::size_t kBlock = 256;  // positions tested per vectorised step
+constexpr std::size_t kBlock = 512;  // positions tested per vectorised step
 
-// Fixed-length loops over one block, so that compilers turn them into vector code.
+// Fixed-length loops over one block, so that compilers turn them into vector code. Matches
+// are kept as 0xFF bytes (what vector compares give), not 1, to spare a mask per step.
+VANTOR_INLINE unsigned char Eq(unsigned char a, unsigned char b) {
+    return static_cast<unsigned char>(-static_cast<int>(a == b));
+}
+
 VANTOR_INLINE bool AnyLastByte(const unsigned char* p, unsigned char c2) {
     unsigned char any = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) any |= static_cast<unsigned char>(p[k + kF2] == c2);
+    for (std::size_t k = 0; k < kBlock; ++k) any |= Eq(p[k + kF2], c2);
     return any != 0;
 }
 
@@ -41,9 +46,9 @@ VANTOR_INLINE bool AnyFilterHit(const unsigned char* p, unsigned char c0, unsign
                                 unsigned char c2, bool& anyLast) {
     unsigned char any = 0, last = 0;
     for (std::size_t k = 0; k < kBlock; ++k) {
-        const auto e2 = static_cast<unsigned char>(p[k + kF2] == c2);
+        const unsigned char e2 = Eq(p[k + kF2], c2);
         last |= e2;
-        any |= static_cast<unsigned char>((p[k + kF0] == c0) & (p[k + kF1] == c1) & e2);
+        any |= static_cast<unsigned char>(Eq(p[k + kF0], c0) & Eq(p[k + kF1], c1) & e2);
     }
     anyLast = last != 0;
     return any != 0;
