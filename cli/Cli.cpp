@@ -684,7 +684,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     locate->add_option("IMAGE", path, "Disc image file")->required();
 
     bool json = false;
-    CLI::App* show = app.add_subcommand("show", "Print every field, peripherals and regions.");
+    CLI::App* show = app.add_subcommand(
+        "show", "Print every field, peripherals, regions, area texts and sector layout.");
     show->add_option("IMAGE", path, "Disc image file")->required();
     show->add_flag("--json", json, "Print one JSON object");
 
