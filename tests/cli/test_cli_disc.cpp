@@ -1,6 +1,7 @@
 // vantor-cli on images whose validity goes beyond the header: raw sectors with EDC/ECC, the
 // area-protection texts and the Media ID checksum. Images are built here, sector by sector.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -85,6 +86,7 @@ enum class Damage {
     BrokenText,  // a slot's text is neither its region's text nor spaces
     BrokenCode,  // a slot's code bytes are wrong
     HeaderEdc,   // the header sector's stored EDC is wrong
+    AreaEdc,     // the area block sector's stored EDC is wrong
 };
 
 struct DiscCase {
@@ -125,8 +127,10 @@ Image BuildCase(const DiscCase& c, std::mt19937& rng) {
             img.bytes[std::size_t(img.areaOffset) + 64 + 1] = 0xA1;
             reencode(img.areaOffset);
             break;
-        case Damage::HeaderEdc: {
-            const std::int64_t start = SectorStartOf(img, img.headerOffset);
+        case Damage::HeaderEdc:
+        case Damage::AreaEdc: {
+            const std::int64_t start = SectorStartOf(
+                img, c.damage == Damage::HeaderEdc ? img.headerOffset : img.areaOffset);
             const std::size_t shift = img.layout == SectorLayout::Mode2F1_2336 ? 16 : 0;
             const std::size_t edc = img.layout == SectorLayout::Mode1_2352 ? 0x810 : 0x818;
             img.bytes[std::size_t(start) + edc - shift] ^= 0x5A;
@@ -188,12 +192,15 @@ TEST_P(DiscWrite, HeaderAreaTextsAndSectorsEndUpAsAsked) {
     // Nothing outside the header, the block and their sectors' parity.
     testimage::Ranges allowed{{img.headerOffset, img.headerOffset + 256}};
     if (img.areaOffset >= 0) allowed.push_back({img.areaOffset, img.areaOffset + 96});
+    // A sector whose EDC was wrong keeps its EDC/ECC bytes as they were.
     const bool headerParityKept = c.damage != Damage::HeaderEdc;
+    const bool areaParityKept = c.damage != Damage::AreaEdc;
     if (IsRaw(img.layout)) {
-        for (const auto& range :
-             testimage::ParityRanges(img.layout, SectorStartOf(img, img.headerOffset)))
-            if (headerParityKept) allowed.push_back(range);
-        if (img.areaOffset >= 0)
+        if (headerParityKept)
+            for (const auto& range :
+                 testimage::ParityRanges(img.layout, SectorStartOf(img, img.headerOffset)))
+                allowed.push_back(range);
+        if (img.areaOffset >= 0 && areaParityKept)
             for (const auto& range :
                  testimage::ParityRanges(img.layout, SectorStartOf(img, img.areaOffset)))
                 allowed.push_back(range);
@@ -205,7 +212,8 @@ TEST_P(DiscWrite, HeaderAreaTextsAndSectorsEndUpAsAsked) {
     if (IsRaw(img.layout)) {
         const unsigned headerSector = img.headerSector;
         for (unsigned s = 0; s < 9; ++s) {
-            const bool expectGood = !(s == headerSector && !headerParityKept);
+            const bool expectGood = !(s == headerSector && !headerParityKept) &&
+                                    !(s == headerSector + 6 && !areaParityKept);
             EXPECT_EQ(sectorcheck::SectorGood(img.layout, after.data() + img.SectorStart(s)),
                       expectGood)
                 << "sector " << s;
@@ -466,6 +474,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "JUE",
                  {},
                  false},
+        DiscCase{"Mode1BadAreaEdcOnlyBlockBytes",
+                 kMode1,
+                 0,
+                 "J  ",
+                 "J  ",
+                 Damage::AreaEdc,
+                 {"--region-free"},
+                 0,
+                 "JUE",
+                 "JUE",
+                 {},
+                 false},
         DiscCase{"Mode2Form1RegionFreeFarAddress",
                  kMode2,
                  212000,
@@ -676,22 +696,31 @@ TEST(CliDisc, DryRunNamesHeaderAreaAndParityChangesAndWritesNothing) {
     std::array<unsigned char, 256> header{};
     std::memcpy(header.data(), img.bytes.data() + img.headerOffset, 256);
     std::memcpy(header.data() + 0x30, "JUE", 3);
+    const std::int64_t headerSector = img.SectorStart(img.headerSector);
+    const std::int64_t areaSector = img.SectorStart(img.headerSector + 6);
+    const std::string expected = "media_id: \"1C9F\" -> \"" + MediaIdOf(header.data()) +
+                                 "\"\n"
+                                 "region_u: \" \" -> \"U\"\n"
+                                 "region_e: \" \" -> \"E\"\n"
+                                 "edc_ecc: header sector at " +
+                                 std::to_string(headerSector) +
+                                 " (mode1_2352) recomputed\n"
+                                 "area_text: \"J  \" -> \"JUE\"\n"
+                                 "edc_ecc: area sector at " +
+                                 std::to_string(areaSector) + " (mode1_2352) recomputed\n";
     const RunResult run = RunCli({"set", path, "--region-free", "--fix-media-id", "--dry-run"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    const std::int64_t headerSector = img.SectorStart(img.headerSector);
-    const std::int64_t areaSector = img.SectorStart(img.headerSector + 6);
-    EXPECT_EQ(run.out, "media_id: \"1C9F\" -> \"" + MediaIdOf(header.data()) +
-                           "\"\n"
-                           "region_u: \" \" -> \"U\"\n"
-                           "region_e: \" \" -> \"E\"\n"
-                           "edc_ecc: header sector at " +
-                           std::to_string(headerSector) +
-                           " (mode1_2352) recomputed\n"
-                           "area_text: \"J  \" -> \"JUE\"\n"
-                           "edc_ecc: area sector at " +
-                           std::to_string(areaSector) + " (mode1_2352) recomputed\n");
+    EXPECT_EQ(run.out, expected);
     EXPECT_TRUE(ReadBytes(path) == img.bytes);
+
+    // A preview reads only: the same on a read-only image, run as an ordinary user.
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const RunResult readOnly =
+        RunCli({"set", path, "--region-free", "--fix-media-id", "--dry-run"}, true);
+    EXPECT_EQ(readOnly.exitCode, 0) << readOnly.err;
+    EXPECT_EQ(readOnly.out, expected);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 
     // The texts alone: no header line, only the block and its sector.
     const RunResult texts = RunCli({"set", path, "--area-text", "--regions", "U", "--dry-run"});
