@@ -15,6 +15,18 @@ bool ReadExact(CImageFile& file, std::int64_t offset, unsigned char* buffer, std
     return offset >= 0 && file.ReadAt(offset, buffer, size, got) == ReadStatus::Ok && got == size;
 }
 
+// Like ReadExact, but a failing read (not merely the end of the file) also raises ioError.
+bool ProbeRead(CImageFile& file, std::int64_t offset, unsigned char* buffer, std::size_t size,
+               bool& ioError) {
+    std::size_t got = 0;
+    if (offset < 0) return false;
+    if (file.ReadAt(offset, buffer, size, got) != ReadStatus::Ok) {
+        ioError = true;
+        return false;
+    }
+    return got == size;
+}
+
 }  // namespace
 
 CBootHeader::CBootHeader() : m_opener(OpenImageFile) {}
@@ -41,10 +53,14 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
     if (size < 0) return LocateOutcome::ReadError;
     const SearchResult found = LocateSignature(*m_pFile, size, options.cancel);
     switch (found.status) {
-        case SearchStatus::NotFound: return LocateOutcome::NotLocated;
-        case SearchStatus::ReadError: return LocateOutcome::ReadError;
-        case SearchStatus::Cancelled: return LocateOutcome::Cancelled;
-        case SearchStatus::Found: break;
+        case SearchStatus::NotFound:
+            return LocateOutcome::NotLocated;
+        case SearchStatus::ReadError:
+            return LocateOutcome::ReadError;
+        case SearchStatus::Cancelled:
+            return LocateOutcome::Cancelled;
+        case SearchStatus::Found:
+            break;
     }
 
     // A header cut short by the end of the file reads its missing bytes as zero, so the
@@ -59,7 +75,12 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
     m_headerBytesInFile = got;
     m_bLocated = true;
     m_fileHeader = bytes;
-    ProbeSectors();
+    // A sector that could not be read is not a plain one: saving as if it were would leave
+    // a raw sector's EDC wrong.
+    if (!ProbeSectors()) {
+        m_bLocated = false;
+        return LocateOutcome::ReadError;
+    }
     return LocateOutcome::Located;
 }
 
@@ -72,31 +93,35 @@ void CBootHeader::ForgetSectors() {
     m_areaLayout = SectorLayout::Plain;
     m_areaSectorStart = 0;
     m_areaEdcOk = false;
+    m_sectorWritePending = false;
+    m_areaWritePending = false;
 }
 
 // Which sector layout holds the header, whether its EDC holds, and where the area block is.
-void CBootHeader::ProbeSectors() {
+bool CBootHeader::ProbeSectors() {
     ForgetSectors();
+    bool ioError = false;
     std::array<unsigned char, rawsector::kMaxLeadIn> lead{};
     const std::size_t leadSize =
         std::size_t(std::min<std::int64_t>(m_lHeaderOffset, std::int64_t(lead.size())));
-    if (leadSize > 0 && ReadExact(*m_pFile, m_lHeaderOffset - std::int64_t(leadSize), lead.data(),
-                                  leadSize))
+    if (leadSize > 0 && ProbeRead(*m_pFile, m_lHeaderOffset - std::int64_t(leadSize), lead.data(),
+                                  leadSize, ioError))
         m_sectorLayout = RecogniseLayout(lead.data(), leadSize);
     const SectorGeometry geometry = GeometryOf(m_sectorLayout);
     m_sectorStart = m_lHeaderOffset - std::int64_t(geometry.dataOffset);
 
     std::array<unsigned char, 2352> sector{};
     if (IsRaw(m_sectorLayout))
-        m_sectorEdcOk = ReadExact(*m_pFile, m_sectorStart, sector.data(), geometry.sectorSize) &&
-                        EdcMatches(m_sectorLayout, sector.data());
+        m_sectorEdcOk =
+            ProbeRead(*m_pFile, m_sectorStart, sector.data(), geometry.sectorSize, ioError) &&
+            EdcMatches(m_sectorLayout, sector.data());
 
     // Where the layout says, then (a lead-in can look raw by chance) where a plain image has it.
     std::array<unsigned char, areatext::kBlockSize> block{};
     AreaRegions regions{};
     for (const SectorLayout layout : {m_sectorLayout, SectorLayout::Plain}) {
         const std::int64_t offset = AreaBlockOffset(layout, m_lHeaderOffset);
-        if (!ReadExact(*m_pFile, offset, block.data(), block.size()) ||
+        if (!ProbeRead(*m_pFile, offset, block.data(), block.size(), ioError) ||
             !RecogniseAreaBlock(block.data(), block.size(), regions))
             continue;
         m_areaOffset = offset;
@@ -105,23 +130,28 @@ void CBootHeader::ProbeSectors() {
         if (IsRaw(layout)) {
             m_areaSectorStart = m_sectorStart + std::int64_t(areatext::kSectorsAfterHeader *
                                                              GeometryOf(layout).sectorSize);
-            m_areaEdcOk =
-                ReadExact(*m_pFile, m_areaSectorStart, sector.data(), geometry.sectorSize) &&
-                EdcMatches(layout, sector.data());
+            m_areaEdcOk = ProbeRead(*m_pFile, m_areaSectorStart, sector.data(), geometry.sectorSize,
+                                    ioError) &&
+                          EdcMatches(layout, sector.data());
         }
         break;
     }
+    return !ioError;
 }
 
 // Writes bytes at offset; inside a raw sector whose EDC held when located and still holds in
 // the file now, also the EDC/ECC recomputed over the file's sector with these bytes in it.
+// A write of ours that failed half-way leaves the EDC wrong for a reason we know: pending
+// then stands in for the EDC check, so the next save repairs the sector instead of giving up.
 bool CBootHeader::WriteUserBytes(SectorLayout layout, std::int64_t sectorStart, bool edcHeld,
-                                 std::int64_t offset, const unsigned char* bytes, std::size_t size) {
+                                 bool& pending, std::int64_t offset, const unsigned char* bytes,
+                                 std::size_t size) {
     std::array<unsigned char, 2352> sector{};
     const SectorGeometry g = GeometryOf(layout);
     const bool keepParity = IsRaw(layout) && edcHeld &&
                             ReadExact(*m_pFile, sectorStart, sector.data(), g.sectorSize) &&
-                            EdcMatches(layout, sector.data());
+                            (pending || EdcMatches(layout, sector.data()));
+    if (keepParity) pending = true;
     if (!m_pFile->WriteAt(offset, bytes, size)) return false;
     if (!keepParity) return true;
     std::memcpy(sector.data() + (offset - sectorStart), bytes, size);
@@ -130,8 +160,22 @@ bool CBootHeader::WriteUserBytes(SectorLayout layout, std::int64_t sectorStart, 
     if (!m_pFile->WriteAt(sectorStart + std::int64_t(g.edcOffset), sector.data() + g.edcOffset,
                           rawsector::kEdcSize))
         return false;
-    return m_pFile->WriteAt(sectorStart + std::int64_t(g.eccOffset), sector.data() + g.eccOffset,
-                            rawsector::kEccSize);
+    if (!m_pFile->WriteAt(sectorStart + std::int64_t(g.eccOffset), sector.data() + g.eccOffset,
+                          rawsector::kEccSize))
+        return false;
+    pending = false;
+    return true;
+}
+
+// Reads the header back through the path: a file replaced or moved since the load took our
+// write into the old file, which nobody can reach any more.
+bool CBootHeader::PathHoldsHeader() const {
+    if (m_path.empty() || !m_opener) return true;
+    const std::unique_ptr<CImageFile> check = m_opener(m_path, true);
+    std::array<unsigned char, kHeaderSize> bytes{};
+    return check && ReadExact(*check, m_lHeaderOffset, bytes.data(), m_headerBytesInFile) &&
+           std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(m_headerBytesInFile),
+                      m_header.begin());
 }
 
 AreaTextState CBootHeader::GetAreaTextState() const {
@@ -144,7 +188,9 @@ std::string CBootHeader::ExpectedMediaId() const {
     return ::ExpectedMediaId(m_header.data(), m_header.size());
 }
 
-WriteOutcome CBootHeader::WriteBack() { return WriteBack(WriteOptions{}); }
+WriteOutcome CBootHeader::WriteBack() {
+    return WriteBack(WriteOptions{});
+}
 
 WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
     if (!m_pFile || !m_bLocated) return WriteOutcome::NothingToWrite;
@@ -178,15 +224,16 @@ WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
         }
     }
 
-    if (!WriteUserBytes(m_sectorLayout, m_sectorStart, m_sectorEdcOk, m_lHeaderOffset,
-                        m_header.data(), m_headerBytesInFile))
+    if (!WriteUserBytes(m_sectorLayout, m_sectorStart, m_sectorEdcOk, m_sectorWritePending,
+                        m_lHeaderOffset, m_header.data(), m_headerBytesInFile))
         return WriteOutcome::Failed;
     if (writeArea) {
-        if (!WriteUserBytes(m_areaLayout, m_areaSectorStart, m_areaEdcOk, m_areaOffset,
-                            block.data(), block.size()))
+        if (!WriteUserBytes(m_areaLayout, m_areaSectorStart, m_areaEdcOk, m_areaWritePending,
+                            m_areaOffset, block.data(), block.size()))
             return WriteOutcome::Failed;
         m_areaBlock = block;
     }
+    if (!PathHoldsHeader()) return WriteOutcome::Failed;
     // Only after both writes, so that a failed area write is tried again by the next save.
     m_fileHeader = m_header;
     return WriteOutcome::Written;
@@ -223,8 +270,7 @@ char CBootHeader::HexDigitChar(std::uint8_t value) {
     return '0';
 }
 
-char CBootHeader::EncodeNibble(std::uint8_t f0, std::uint8_t f1, std::uint8_t f2,
-                               std::uint8_t f3) {
+char CBootHeader::EncodeNibble(std::uint8_t f0, std::uint8_t f1, std::uint8_t f2, std::uint8_t f3) {
     const auto v = std::uint8_t(((((f0 << 1) | f1) << 1 | f2) << 1) | f3);
     return HexDigitChar(v);
 }
@@ -264,12 +310,11 @@ std::string CBootHeader::EncodeControlDigits(std::uint8_t f0, std::uint8_t f1, s
                                              std::uint8_t f9, std::uint8_t f10, std::uint8_t f11,
                                              std::uint8_t f12, std::uint8_t f13, std::uint8_t f14,
                                              std::uint8_t f15) const {
-    return EncodeControlDigits({f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14,
-                                f15});
+    return EncodeControlDigits(
+        {f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15});
 }
 
-std::string CBootHeader::EncodeControlDigits(
-    const std::array<std::uint8_t, kControlFlagCount>& f) {
+std::string CBootHeader::EncodeControlDigits(const std::array<std::uint8_t, kControlFlagCount>& f) {
     std::string digits(4, '0');
     for (std::size_t k = 0; k < 4; ++k)
         digits[k] = EncodeNibble(f[4 * k], f[4 * k + 1], f[4 * k + 2], f[4 * k + 3]);
