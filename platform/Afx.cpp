@@ -369,7 +369,7 @@ std::string CWnd::GetWindowText() const {
         if (!info) return {};
         switch (info->kind) {
             case ControlKind::Edit: return ToLatin1(static_cast<QLineEdit*>(w)->text());
-            case ControlKind::MultiEdit: return ToLatin1(static_cast<QPlainTextEdit*>(w)->toPlainText());
+            case ControlKind::MultiEdit: return ToLatin1(static_cast<VMultiEdit*>(w)->Text());
             case ControlKind::Static: return ToLatin1(static_cast<QLabel*>(w)->text());
             case ControlKind::PushButton:
             case ControlKind::CheckBox: return ToLatin1(static_cast<QAbstractButton*>(w)->text());
@@ -709,7 +709,7 @@ BOOL CDialog::BuildWindow() {
                 auto* edit = new VMultiEdit(dlg);
                 edit->setReadOnly(c.style & ES_READONLY);
                 if (!(c.style & WS_BORDER)) edit->setFrameShape(QFrame::NoFrame);
-                edit->setPlainText(text);
+                edit->SetTextFromProgram(text);
                 widget = edit;
             } else {
                 auto* edit = new VEdit(dlg);

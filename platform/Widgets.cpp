@@ -165,11 +165,16 @@ VMultiEdit::VMultiEdit(QWidget* parent) : QPlainTextEdit(parent) {
     kind = ControlKind::MultiEdit;
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!programSet) AfxNotifyParent(this, EN_CHANGE);
+        if (programSet) return;
+        exact = document()->toRawText();
+        exact.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        exact.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        AfxNotifyParent(this, EN_CHANGE);
     });
 }
 
 void VMultiEdit::SetTextFromProgram(const QString& text) {
+    exact = text;
     programSet = true;
     setPlainText(text);
     programSet = false;

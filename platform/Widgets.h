@@ -64,8 +64,12 @@ class VMultiEdit : public QPlainTextEdit, public ControlInfo {
 public:
     explicit VMultiEdit(QWidget* parent);
     void SetTextFromProgram(const QString& text);
+    // The text as set, character for character, until the user edits it (the document would
+    // turn CR LF into a line break and a no-break space into a space).
+    QString Text() const { return exact; }
     int limit = 0;
     bool programSet = false;
+    QString exact;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

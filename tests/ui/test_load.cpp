@@ -317,6 +317,33 @@ private slots:
             if (now[i] != expected[i]) QFAIL(qPrintable(QString("byte 0x%1 differs").arg(i, 0, 16)));
     }
 
+    void saveWithoutEditsKeepsEveryByte_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Latin-1 in the title") << 0x80 << QByteArray("Caf\xE9 \xFF\xA0 na\xEFve");
+        QTest::newRow("line break in the title") << 0x80 << QByteArray("LINE ONE\r\nLINE TWO\nTHREE\r");
+        QTest::newRow("control bytes in the product ID") << 0x40 << QByteArray("\x01\x02\t\x1F\x7F\x80\x9F");
+        QTest::newRow("tab and newline in the version") << 0x4A << QByteArray("\t\n\r\x0B\x0C ");
+        QTest::newRow("lowercase digits") << 0x38 << QByteArray("e0f1a");
+    }
+    // Load and Save with no edit: the file is unchanged, whatever bytes the fields hold.
+    void saveWithoutEditsKeepsEveryByte() {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        Header h = SampleHeader();
+        for (int i = 0; i < bytes.size(); ++i) h[std::size_t(offset + i)] = static_cast<unsigned char>(bytes[i]);
+        const QByteArray original = ImageWith(h);
+        const QString path = Path("bytes.cdi");
+        QVERIFY(WriteAll(path, original));
+        Load(path);
+        Click(IDC_SAVE);
+        QVERIFY(m_messages.isEmpty());
+        const QByteArray now = ReadAll(path);
+        for (qint64 i = 0; i < now.size(); ++i)
+            if (now[i] != original[i])
+                QFAIL(qPrintable(QString("byte 0x%1 became 0x%2").arg(i - kHeaderAt, 0, 16).arg(quint8(now[i]), 0, 16)));
+    }
+
     // Undo refills from the copy as loaded, and after a Save as saved, without reading the file.
     void undoAfterEditsAndAfterSave() {
         const QString path = Path("undo.cdi");
