@@ -168,10 +168,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadFaults,
                          ::testing::Values(ReadFaultCase{"Small", SmallImage},
                                            ReadFaultCase{"Large", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
-// Known fault of the header store: a failed read while probing the sector around the header
-// is taken for "not a raw sector", and the save then writes the header without new EDC/ECC,
-// reporting Written. Disabled so the suite stays green; scripts/reliability runs and counts it.
-INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFault, ReadFaults,
+// A failed read while probing the sector around the header must not be taken for "not a raw
+// sector", or the save would write the header without new EDC/ECC.
+INSTANTIATE_TEST_SUITE_P(Raw, ReadFaults,
                          ::testing::Values(ReadFaultCase{"RawSector", RawImage}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -256,10 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFaultCase{"RawHeaderWriteFails", true, false, 0, 0, false},
                       WriteFaultCase{"RawLastParityWriteFails", true, false, 2, 50, false}),
     [](const auto& info) { return std::string(info.param.name); });
-// Known fault of the header store: when the EDC write fails after the header bytes landed,
-// the sector's EDC no longer holds, so the next save (which succeeds) writes the header alone
-// and leaves the sector invalid for good. Run and counted by scripts/reliability.
-INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFault, WriteFaults,
+// When the EDC write fails after the header bytes landed, the sector's EDC no longer holds;
+// the next save must still repair it rather than write the header alone.
+INSTANTIATE_TEST_SUITE_P(RawHalfWritten, WriteFaults,
                          ::testing::Values(WriteFaultCase{"RawParityWriteFails", true, false, 1, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -339,9 +337,7 @@ TEST_F(FileFaults, DeletedBetweenLoadAndSaveFails) {
 
 // Another file moved over the image's name after the load: the save must not report success
 // for bytes that went into the replaced file, which nobody can reach any more.
-// Known fault of the header store (it checks only that the path exists): disabled so the suite
-// stays green, run by scripts/reliability, which counts it in docs/reliability.md.
-TEST_F(FileFaults, DISABLED_ReplacedBetweenLoadAndSaveIsNotReportedAsSaved) {
+TEST_F(FileFaults, ReplacedBetweenLoadAndSaveIsNotReportedAsSaved) {
     const std::string path = Path("image.bin");
     const std::string other = Path("other.bin");
     Write(path, SmallImage());
