@@ -216,12 +216,14 @@ namespace {
 // Window objects made on demand for controls that no member is bound to.
 std::unordered_map<QWidget*, std::unique_ptr<CWnd>> g_temporaries;
 
-std::vector<QWidget*>& ControlsOf(QWidget* dialog) {
+std::unordered_map<QWidget*, std::vector<QWidget*>>& AllControls() {
     static std::unordered_map<QWidget*, std::vector<QWidget*>> controls;
-    return controls[dialog];
+    return controls;
 }
 
-void ForgetControls(QWidget* dialog) { ControlsOf(dialog).clear(); }
+std::vector<QWidget*>& ControlsOf(QWidget* dialog) { return AllControls()[dialog]; }
+
+void ForgetControls(QWidget* dialog) { AllControls().erase(dialog); }
 
 template <class F>
 auto OnGui(F&& f) -> decltype(f()) {
@@ -270,7 +272,13 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
     wnd->m_hWnd = hwnd;
     CWnd* raw = wnd.get();
     g_temporaries.emplace(widget, std::move(wnd));
-    QObject::connect(widget, &QObject::destroyed, [widget] { g_temporaries.erase(widget); });
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        // The widget is half gone: the object must not look at it on its way out.
+        auto found = g_temporaries.find(widget);
+        if (found == g_temporaries.end()) return;
+        found->second->m_hWnd = nullptr;
+        g_temporaries.erase(found);
+    });
     return raw;
 }
 
