@@ -6,8 +6,10 @@
 
 // The scan below is plain C++ written so that compilers vectorise it. On x86-64 with GCC or
 // Clang it is also built for AVX2 and picked at run time when the processor has it; the
-// portable build stays the fallback (and the only build elsewhere).
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+// portable build stays the fallback (and the only build elsewhere). VANTOR_NO_AVX2_DISPATCH
+// leaves out the AVX2 build, so that tests cover the portable one on any machine.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(VANTOR_NO_AVX2_DISPATCH)
 #define VANTOR_AVX2_DISPATCH 1
 #define VANTOR_INLINE __attribute__((always_inline)) inline
 #else
@@ -43,14 +45,11 @@ VANTOR_INLINE bool AnyLastByte(const unsigned char* p, unsigned char c2) {
 }
 
 VANTOR_INLINE bool AnyFilterHit(const unsigned char* p, unsigned char c0, unsigned char c1,
-                                unsigned char c2, bool& anyLast) {
-    unsigned char any = 0, last = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) {
-        const unsigned char e2 = Eq(p[k + kF2], c2);
-        last |= e2;
-        any |= static_cast<unsigned char>(Eq(p[k + kF0], c0) & Eq(p[k + kF1], c1) & e2);
-    }
-    anyLast = last != 0;
+                                unsigned char c2) {
+    unsigned char any = 0;
+    for (std::size_t k = 0; k < kBlock; ++k)
+        any |= static_cast<unsigned char>(Eq(p[k + kF0], c0) & Eq(p[k + kF1], c1) &
+                                          Eq(p[k + kF2], c2));
     return any != 0;
 }
 
@@ -60,13 +59,17 @@ VANTOR_INLINE std::int64_t FindKernel(const unsigned char* data, std::size_t siz
     const unsigned char c0 = sig[kF0], c1 = sig[kF1], c2 = sig[kF2];
     const std::size_t positions = size - kSigSize + 1;  // starts that leave room for 32 bytes
     std::size_t i = 0;
-    // Most data has no "S" in a block; testing that one byte first costs a third of the
-    // full filter. Once a block has one, the full filter runs directly until a block has none.
+    // Zero-filled or sparse data has no "S" in most blocks, and testing that one byte costs
+    // a third of the whole filter. After the first block with an "S" the data is likely to
+    // have more, so the rest of the buffer goes through the whole filter directly.
     bool full = false;
     for (; i + kBlock <= positions; i += kBlock) {  // every byte read lies below data + size
         const unsigned char* p = data + i;
-        if (!full && !AnyLastByte(p, c2)) continue;
-        if (!AnyFilterHit(p, c0, c1, c2, full)) continue;
+        if (!full) {
+            if (!AnyLastByte(p, c2)) continue;
+            full = true;
+        }
+        if (!AnyFilterHit(p, c0, c1, c2)) continue;
         for (std::size_t k = 0; k < kBlock; ++k)
             if (p[k + kF2] == c2 && p[k + kF1] == c1 && p[k + kF0] == c0 &&
                 std::memcmp(p + k, sig, kSigSize) == 0)

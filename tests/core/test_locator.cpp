@@ -269,6 +269,27 @@ TEST(FindSignature, AgreesWithANaiveSearchOnRandomBuffers) {
     }
 }
 
+// Mostly zeros with a few fragments: long runs of blocks without an "S", then some with.
+TEST(FindSignature, AgreesWithANaiveSearchOnSparseBuffers) {
+    const unsigned seeds[] = {7, 77, 777, 7777};
+    for (unsigned seed : seeds) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<std::size_t> sizes(0, 40'000);
+        std::uniform_int_distribution<int> pieces(0, 6);
+        for (int round = 0; round < 60; ++round) {
+            std::vector<unsigned char> data(sizes(rng), 0);
+            const int n = pieces(rng);
+            for (int k = 0; k < n && !data.empty(); ++k) {
+                const std::vector<unsigned char> piece = RandomBuffer(rng, 64);
+                const std::size_t at = std::uniform_int_distribution<std::size_t>(0, data.size() - 1)(rng);
+                for (std::size_t j = 0; j < piece.size() && at + j < data.size(); ++j) data[at + j] = piece[j];
+            }
+            ASSERT_EQ(FindSignature(data.data(), data.size()), NaiveFind(data.data(), data.size()))
+                << "seed " << seed << " round " << round << " size " << data.size();
+        }
+    }
+}
+
 TEST(FindSignature, EveryPositionInAOneMebibyteBuffer) {
     std::vector<unsigned char> data(1 << 20, 'S');
     for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(4093),
