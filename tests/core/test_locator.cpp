@@ -290,6 +290,19 @@ TEST(FindSignature, AgreesWithANaiveSearchOnSparseBuffers) {
     }
 }
 
+// One signature in zeros, at every offset across the first blocks and at the very end.
+TEST(FindSignature, EveryOffsetInZeros) {
+    std::vector<unsigned char> data(4'096);
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at <= 1'100; ++at) offsets.push_back(at);
+    for (std::size_t at = data.size() - 600; at <= data.size() - 32; ++at) offsets.push_back(at);
+    for (std::size_t at : offsets) {
+        std::fill(data.begin(), data.end(), 0);
+        std::memcpy(data.data() + at, kSig.data(), kSig.size());
+        ASSERT_EQ(FindSignature(data.data(), data.size()), std::int64_t(at)) << at;
+    }
+}
+
 TEST(FindSignature, EveryPositionInAOneMebibyteBuffer) {
     std::vector<unsigned char> data(1 << 20, 'S');
     for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(31), std::size_t(4093),
