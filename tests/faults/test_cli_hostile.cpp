@@ -261,7 +261,8 @@ TEST_P(HostileCommandLines, WorksOrRefusesCleanlyAndARefusalWritesNothing) {
     const std::vector<std::string> args = c.setup(m_dir);
     const auto before = Snapshot(m_dir);
     const CliRun run = RunCli(args, m_dir);
-    ASSERT_FALSE(run.hung) << "vantor-cli did not finish";
+    ASSERT_FALSE(run.hung) << "[hang] vantor-cli did not finish";
+    ASSERT_NE(run.exitCode, -1) << "[crash] vantor-cli ended by a signal";
     const auto after = Snapshot(m_dir);
 
     if (c.outcome == Outcome::Refused) {
@@ -269,7 +270,7 @@ TEST_P(HostileCommandLines, WorksOrRefusesCleanlyAndARefusalWritesNothing) {
         // One line, whatever bytes the path or value held.
         ASSERT_FALSE(run.err.empty());
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-        EXPECT_EQ(after, before) << "a refused command changed a file";
+        EXPECT_EQ(after, before) << "[silent] a refused command changed a file";
         return;
     }
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -283,7 +284,7 @@ TEST_P(HostileCommandLines, WorksOrRefusesCleanlyAndARefusalWritesNothing) {
         ++changed;
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (bytes[i] != old[i]) {
-                EXPECT_TRUE(i >= 1000 + 0x80 && i < 1000 + 0xFF) << path << " byte " << i;
+                EXPECT_TRUE(i >= 1000 + 0x80 && i < 1000 + 0xFF) << "[outside-header] " << path << " byte " << i;
             }
         const std::string title(c.title);
         EXPECT_EQ(std::string(bytes.begin() + std::ptrdiff_t(c.titleAt),

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -65,9 +66,9 @@ Bytes RawImage() {
     std::copy(h.begin(), h.end(), sector.begin() + 16);
     const std::uint32_t edc = vtest::Edc(Bytes(sector.begin(), sector.begin() + 0x810));
     for (int k = 0; k < 4; ++k) sector[0x810 + std::size_t(k)] = static_cast<unsigned char>(edc >> (8 * k));
-    Bytes image(100, 0x33);
-    image.insert(image.end(), sector.begin(), sector.end());
-    image.insert(image.end(), 100, 0x44);
+    Bytes image(100 + sector.size() + 100, 0x44);
+    std::fill(image.begin(), image.begin() + 100, 0x33);
+    std::copy(sector.begin(), sector.end(), image.begin() + 100);
     return image;
 }
 
@@ -107,7 +108,7 @@ void ExpectOnlyTitleChanged(const VirtualImage& before, const VirtualImage& afte
         for (std::int64_t i = w.offset; i < w.offset + std::int64_t(w.size); ++i) {
             const bool parity = sector >= 0 && i >= sector + 0x810 && i < sector + 0x930;
             if (after.At(i) != before.At(i)) {
-                EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF)) << "byte " << i << " changed";
+                EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF)) << "[outside-header] byte " << i << " changed";
             }
         }
 }
@@ -133,6 +134,7 @@ TEST_P(ReadFaults, NeverTakenForNoHeaderAndNeverCorruptsASave) {
         reads = clean.image->ReadCalls();
         offset = clean.header.HeaderOffset();
     }
+    int tried = 0;
     const std::int64_t step = c.small ? 1 : std::max<std::int64_t>(1, reads / 7);
     for (std::int64_t k = 0; k < reads; k += (k + step < reads ? step : std::max<std::int64_t>(1, reads - 1 - k))) {
         SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
@@ -145,10 +147,10 @@ TEST_P(ReadFaults, NeverTakenForNoHeaderAndNeverCorruptsASave) {
         const WriteOutcome wrote = s.header.WriteBack();
         if (outcome == LocateOutcome::ReadError) {
             EXPECT_FALSE(s.header.IsLocated());
-            EXPECT_EQ(wrote, WriteOutcome::NothingToWrite);
+            EXPECT_EQ(wrote, WriteOutcome::NothingToWrite) << "[silent]";
             EXPECT_TRUE(s.image->Writes().empty());
         } else {
-            ASSERT_EQ(outcome, LocateOutcome::Located);
+            ASSERT_EQ(outcome, LocateOutcome::Located) << "[silent] a failed read was not reported";
             EXPECT_EQ(s.header.HeaderOffset(), offset);
             EXPECT_EQ(wrote, WriteOutcome::Written);
             for (int layout = 0; layout < 3; ++layout) {
@@ -156,12 +158,14 @@ TEST_P(ReadFaults, NeverTakenForNoHeaderAndNeverCorruptsASave) {
                 if (vtest::LeadLooks(before, offset, layout) &&
                     vtest::EdcHolds(before, g, offset - g.dataOffset)) {
                     EXPECT_TRUE(vtest::EdcHolds(*s.image, g, offset - g.dataOffset))
-                        << "the save left the header's sector with a wrong EDC";
+                        << "[silent] the save left the header's sector with a wrong EDC";
                 }
             }
         }
         if (HasFailure()) return;
+        ++tried;
     }
+    std::cout << "vantor-cases: " << tried << "\n";  // read by scripts/reliability
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadFaults,
@@ -217,14 +221,14 @@ TEST_P(WriteFaults, FailedIsReportedAndTheEditIsKeptForTheNextSave) {
     s.faults->partialWrite = c.partial;
     s.header.SetTitle("NEW TITLE");
 
-    EXPECT_EQ(s.header.WriteBack(), WriteOutcome::Failed);
+    EXPECT_EQ(s.header.WriteBack(), WriteOutcome::Failed) << "[silent]";
     EXPECT_TRUE(s.reports.empty());
     // Parity may have been rewritten only if its own write went through; nothing else moved.
     for (const auto& w : s.image->Writes())
         for (std::int64_t i = w.offset; i < w.offset + std::int64_t(w.size); ++i) {
             const bool parity = c.raw && i >= 100 + 0x810 && i < 100 + 0x930;
             if (s.image->At(i) != before.At(i)) {
-                EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF)) << "byte " << i;
+                EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF)) << "[outside-header] byte " << i;
             }
         }
     EXPECT_EQ(s.header.GetTitle(), "NEW TITLE");  // the edit is still in the copy
@@ -237,7 +241,8 @@ TEST_P(WriteFaults, FailedIsReportedAndTheEditIsKeptForTheNextSave) {
     EXPECT_EQ(s.image->Bytes(h + 0x80, 10), Bytes({'N', 'E', 'W', ' ', 'T', 'I', 'T', 'L', 'E', 0}));
     ExpectOnlyTitleChanged(before, *s.image, h, c.raw ? 100 : -1);
     if (c.raw) {
-        EXPECT_TRUE(vtest::EdcHolds(*s.image, vtest::kRawGeometries[0], 100));
+        EXPECT_TRUE(vtest::EdcHolds(*s.image, vtest::kRawGeometries[0], 100))
+            << "[silent] Written, but the sector's EDC is wrong";
     } else {
         for (std::int64_t i = 0; i < before.Size(); ++i) {
             if (i < h + 0x80 || i >= h + 0xFF) {
@@ -302,7 +307,7 @@ TEST_F(FileFaults, CutInsideTheHeaderBetweenLoadAndSaveFailsWithoutGrowing) {
     ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
     ASSERT_EQ(truncate(path.c_str(), 1100), 0);
     header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed);
+    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
     const Bytes image = SmallImage();
     EXPECT_EQ(Read(path), Bytes(image.begin(), image.begin() + 1100));
     ExpectStoreStillWorks(header);
@@ -330,7 +335,7 @@ TEST_F(FileFaults, DeletedBetweenLoadAndSaveFails) {
     ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
     ASSERT_EQ(std::remove(path.c_str()), 0);
     header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed);
+    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
     EXPECT_FALSE(std::filesystem::exists(path));
     ExpectStoreStillWorks(header);
 }
@@ -352,7 +357,7 @@ TEST_F(FileFaults, ReplacedBetweenLoadAndSaveIsNotReportedAsSaved) {
     const Bytes after = Read(path);
     // Either the save went into the file that now has the name, or it says it failed.
     if (wrote == WriteOutcome::Written)
-        EXPECT_EQ(after[1000 + 0x80], 'N') << "Written, but the file at the path did not change";
+        EXPECT_EQ(after[1000 + 0x80], 'N') << "[silent] Written, but the file at the path did not change";
     else
         EXPECT_EQ(after, replacement);
 }
@@ -379,7 +384,7 @@ TEST_F(FileFaults, ReadOnlyFileCannotBeOpenedForSavingAndIsReported) {
     // Opened for reading it shows the header, and a save says it failed.
     ASSERT_EQ(header.OpenAndLocate(path, LocateOptions{true, nullptr}), LocateOutcome::Located);
     header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed);
+    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
     EXPECT_EQ(Read(path), SmallImage());
     EXPECT_EQ(reports.size(), 1u);
 }
@@ -410,7 +415,7 @@ TEST_F(FileFaults, FullDiskFailsTheSaveAndASaveAfterFreeingSpaceWrites) {
     ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
     ASSERT_EQ(header.HeaderOffset(), page - 32);
     header.SetTitle("NEW TITLE");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed);
+    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
     Bytes after = Read(path);
     ASSERT_EQ(after.size(), std::size_t(4 * page));
     EXPECT_TRUE(std::equal(first.begin(), first.end(), after.begin()));

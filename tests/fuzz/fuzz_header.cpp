@@ -34,6 +34,9 @@ void Check(const char* what, bool ok, long long a = 0, long long b = 0) {
     std::abort();
 }
 #define CHECK(...) Check(#__VA_ARGS__, __VA_ARGS__)
+// Tagged for scripts/reliability: a byte outside the header changed, or an outcome hid a fault.
+#define CHECK_OUTSIDE(...) Check("[outside-header] " #__VA_ARGS__, __VA_ARGS__)
+#define CHECK_SILENT(...) Check("[silent] " #__VA_ARGS__, __VA_ARGS__)
 
 class Input {
 public:
@@ -245,13 +248,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CHECK(!reported, int(outcome));
     if (readFaultHit) {
         // A failed read is never taken for "no header".
-        CHECK(outcome == LocateOutcome::ReadError, int(outcome));
+        CHECK_SILENT(outcome == LocateOutcome::ReadError, int(outcome));
         CHECK(!header.IsLocated());
     } else if (expected < 0) {
-        CHECK(outcome == LocateOutcome::NotLocated, int(outcome));
+        CHECK_SILENT(outcome == LocateOutcome::NotLocated, int(outcome));
     } else {
-        CHECK(outcome == LocateOutcome::Located, int(outcome), expected);
-        CHECK(header.HeaderOffset() == expected, header.HeaderOffset(), expected);
+        CHECK_SILENT(outcome == LocateOutcome::Located, int(outcome), expected);
+        CHECK_SILENT(header.HeaderOffset() == expected, header.HeaderOffset(), expected);
     }
 
     std::array<unsigned char, 256> model{};
@@ -296,17 +299,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool writesFail = readOnly || faults.failWrites;
     const WriteOutcome wrote = header.WriteBack(WriteOptions{areaMode});
     if (!header.IsLocated()) {
-        CHECK(wrote == WriteOutcome::NothingToWrite, int(wrote));
+        CHECK_SILENT(wrote == WriteOutcome::NothingToWrite, int(wrote));
     } else if (cut) {
         // A file cut short since the load no longer has the header's place.
-        CHECK(wrote == WriteOutcome::Failed, int(wrote));
+        CHECK_SILENT(wrote == WriteOutcome::Failed, int(wrote));
     } else if (areaMode == AreaTextWrite::Require && allowed.areaBlocks.empty()) {
         // Texts required but no block to keep in step: refused, nothing written.
-        CHECK(wrote == WriteOutcome::AreaTextAbsent, int(wrote));
+        CHECK_SILENT(wrote == WriteOutcome::AreaTextAbsent, int(wrote));
     } else if (wrote == WriteOutcome::AreaTextAbsent) {
         CHECK(areaMode == AreaTextWrite::Require);
     } else {
-        CHECK(wrote == (writesFail ? WriteOutcome::Failed : WriteOutcome::Written), int(wrote));
+        CHECK_SILENT(wrote == (writesFail ? WriteOutcome::Failed : WriteOutcome::Written), int(wrote));
     }
     if (mode & 32) {
         const WriteOutcome second = header.WriteBack(WriteOptions{areaMode});
@@ -321,8 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Same size, and every byte that changed is a header byte some setter writes, the EDC/ECC
     // of a raw sector whose EDC held, or an area block that was asked for and recognised.
-    CHECK(after.Size() == sizeAtSave, after.Size(), sizeAtSave);
-    CHECK(onDisk || !image->Grew());
+    CHECK_OUTSIDE(after.Size() == sizeAtSave, after.Size(), sizeAtSave);
+    CHECK_OUTSIDE(onDisk || !image->Grew());
     bool areaChanged = false;
     auto checkByte = [&](std::int64_t i) {
         if (after.At(i) == beforeSave.At(i)) return;
@@ -339,7 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 areaChanged = true;
                 return;
             }
-        CHECK(false, i, expected);
+        CHECK_OUTSIDE(false, i, expected);
     };
     if (onDisk) {
         for (std::int64_t i = 0; i < after.Size(); ++i) checkByte(i);
@@ -351,13 +354,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (wrote == WriteOutcome::Written)
         for (std::size_t k = 0; k < inFile; ++k)
-            CHECK(after.At(expected + std::int64_t(k)) == model[k], long(k));
+            CHECK_SILENT(after.At(expected + std::int64_t(k)) == model[k], long(k));
     if (writesFail && !onDisk)
         for (const auto& w : image->Writes()) CHECK(w.size <= faults.partialWrite, long(w.size));
     // A raw sector whose EDC held before the save still holds it after.
     if (wrote == WriteOutcome::Written)
         for (std::size_t r = 0; r < allowed.paritySectors.size(); ++r)
-            CHECK(vtest::EdcHolds(after, vtest::kRawGeometries[allowed.parityLayouts[r]],
+            CHECK_SILENT(vtest::EdcHolds(after, vtest::kRawGeometries[allowed.parityLayouts[r]],
                                   allowed.paritySectors[r].begin),
                   allowed.paritySectors[r].begin);
     // A rewritten area block is the block for the header's region symbols.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -218,7 +219,8 @@ void RunCase(const Row& row, Gen& gen, Placement placement, int variant) {
         });
     }
     const LocateOutcome outcome = header.OpenAndLocate(path);
-    ASSERT_EQ(outcome, expected >= 0 ? LocateOutcome::Located : LocateOutcome::NotLocated);
+    ASSERT_EQ(outcome, expected >= 0 ? LocateOutcome::Located : LocateOutcome::NotLocated)
+        << "[silent] the search result differs from the reference";
     std::size_t inFile = 0;
     std::array<unsigned char, 256> model{};
     if (expected >= 0) {
@@ -246,16 +248,16 @@ void RunCase(const Row& row, Gen& gen, Placement placement, int variant) {
     const auto allowed = vtest::AllowedBesidesHeader(original, expected, false);
 
     const WriteOutcome wrote = header.WriteBack();
-    ASSERT_EQ(wrote, expected >= 0 ? WriteOutcome::Written : WriteOutcome::NothingToWrite);
+    ASSERT_EQ(wrote, expected >= 0 ? WriteOutcome::Written : WriteOutcome::NothingToWrite) << "[silent]";
 
     // The bytes to compare: every run of the original, the header's place and the parity.
     auto spans = original.Spans();
     if (expected >= 0) spans.emplace_back(expected, expected + 256);
     for (const auto& r : allowed.parity) spans.emplace_back(r.begin, r.end);
     const VirtualImage after = row.onDisk ? file->Read(spans) : *image;
-    ASSERT_EQ(after.Size(), original.Size());
+    ASSERT_EQ(after.Size(), original.Size()) << "[outside-header] the size changed";
     if (!row.onDisk) {
-        ASSERT_FALSE(image->Grew());
+        ASSERT_FALSE(image->Grew()) << "[outside-header] a write past the end";
         if (expected < 0) {
             ASSERT_TRUE(image->Writes().empty());
         }
@@ -266,7 +268,7 @@ void RunCase(const Row& row, Gen& gen, Placement placement, int variant) {
             bool parity = false;
             for (const auto& r : allowed.parity) parity = parity || r.Holds(i);
             if (parity) continue;
-            ASSERT_TRUE(expected >= 0 && i >= expected && i < expected + 256) << "byte " << i;
+            ASSERT_TRUE(expected >= 0 && i >= expected && i < expected + 256) << "[outside-header] byte " << i;
             // Only a byte of a field that was set, and then to the field's new value.
             ASSERT_TRUE(setBytes.count(std::size_t(i - expected))) << "header byte " << i - expected;
             ASSERT_EQ(after.At(i), model[std::size_t(i - expected)]);
@@ -278,7 +280,7 @@ void RunCase(const Row& row, Gen& gen, Placement placement, int variant) {
             for (std::int64_t i = w.offset; i < w.offset + std::int64_t(w.size); ++i) {
                 bool ok = i >= expected && i < expected + std::int64_t(inFile);
                 for (const auto& r : allowed.parity) ok = ok || r.Holds(i);
-                ASSERT_TRUE(ok) << "write at " << i;
+                ASSERT_TRUE(ok) << "[outside-header] write at " << i;
             }
 
     if (expected < 0) return;
@@ -290,14 +292,15 @@ void RunCase(const Row& row, Gen& gen, Placement placement, int variant) {
             return std::make_unique<vtest::VirtualImageFile>(reread);
         });
     ASSERT_EQ(again.OpenAndLocate(path, LocateOptions{true, nullptr}), LocateOutcome::Located);
-    ASSERT_EQ(again.HeaderOffset(), expected);
+    ASSERT_EQ(again.HeaderOffset(), expected) << "[silent] located elsewhere after the save";
     std::array<unsigned char, 256> inImage{};
     std::copy(model.begin(), model.begin() + std::ptrdiff_t(inFile), inImage.begin());
-    ASSERT_EQ(again.HeaderBytes(), inImage);
+    ASSERT_EQ(again.HeaderBytes(), inImage) << "[silent] the saved header reads back otherwise";
     // The edited texts read back (a header cut short by the end keeps only what fits).
-    if (inFile == 256)
+    if (inFile == 256) {
         for (const auto& info : kHeaderFields)
             ASSERT_EQ(again.GetField(info.field), header.GetField(info.field)) << info.key;
+    }
 }
 
 TEST_P(SearchAndWrite, AgreesWithReferenceAndChangesOnlySetFields) {
@@ -309,6 +312,8 @@ TEST_P(SearchAndWrite, AgreesWithReferenceAndChangesOnlySetFields) {
         RunCase(row, gen, placement, c / 6);
         if (HasFatalFailure()) return;
     }
+    // Read by scripts/reliability.
+    std::cout << "vantor-cases: " << row.cases << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SearchAndWrite, ::testing::ValuesIn(kRows),
