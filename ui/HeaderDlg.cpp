@@ -289,7 +289,9 @@ void CHeaderDlg::OnSave() {
     for (const SavedField& field : kSaveOrderAfterRegions) (g_header.*field.set)(GetDlgItemText(field.id));
 
     // A save that writes nothing says so; a successful one stays quiet.
-    switch (g_header.WriteBack()) {
+    // Changed region symbols take the boot file's area-protection texts along when that block
+    // is recognised, so the console's two region checks keep agreeing.
+    switch (g_header.WriteBack(WriteOptions{AreaTextWrite::FollowRegionChanges})) {
         case WriteOutcome::Written: break;
         case WriteOutcome::NothingToWrite: AfxMessageBox(kNothingToSave); break;
         case WriteOutcome::Failed:

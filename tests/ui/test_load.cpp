@@ -317,6 +317,50 @@ private slots:
             if (now[i] != expected[i]) QFAIL(qPrintable(QString("byte 0x%1 differs").arg(i, 0, 16)));
     }
 
+    void saveKeepsAreaTextsInStep_data() {
+        QTest::addColumn<bool>("block");      // the image carries a recognised area block
+        QTest::addColumn<int>("click");       // region box clicked before Save, or 0
+        QTest::addColumn<QByteArray>("symbols");
+        QTest::addColumn<QByteArray>("texts");  // J, U, E slot texts after the save
+        const QByteArray j = "For JAPAN,TAIWAN,PHILIPINES.";
+        const QByteArray u = QByteArray("For USA and CANADA.").leftJustified(28, ' ');
+        const QByteArray e = QByteArray("For EUROPE.").leftJustified(28, ' ');
+        const QByteArray none(28, ' ');
+        QTest::newRow("USA cleared: its text goes") << true << 1029 << QByteArray("J E") << j + none + e;
+        QTest::newRow("Japan cleared: its text goes") << true << 1027 << QByteArray(" UE") << none + u + e;
+        QTest::newRow("no region change: block untouched") << true << 0 << QByteArray("JUE") << j + u + e;
+        QTest::newRow("no block: symbols alone") << false << 1029 << QByteArray("J E") << QByteArray();
+    }
+    // Save brings the area-protection texts (0x3700 after the header) in step with changed
+    // region boxes; nothing else of the file changes.
+    void saveKeepsAreaTextsInStep() {
+        QFETCH(bool, block);
+        QFETCH(int, click);
+        QFETCH(QByteArray, symbols);
+        QFETCH(QByteArray, texts);
+        const QByteArray code("\x0E\xA0\x09\x00", 4);
+        const QByteArray areaBlock = code + "For JAPAN,TAIWAN,PHILIPINES." + code +
+                                 QByteArray("For USA and CANADA.").leftJustified(28, ' ') + code +
+                                 QByteArray("For EUROPE.").leftJustified(28, ' ');
+        QByteArray original = ImageWith(SampleHeader());
+        if (block) original.replace(kHeaderAt + 0x3700, areaBlock.size(), areaBlock);
+        const QString path = Path("area.cdi");
+        QVERIFY(WriteAll(path, original));
+        Load(path);
+        if (click) Click(click);
+        Click(IDC_SAVE);
+        QVERIFY(m_messages.isEmpty());
+        QByteArray expected = original;
+        expected.replace(kHeaderAt + 0x30, 3, symbols);
+        if (block)
+            for (int slot = 0; slot < 3; ++slot)
+                expected.replace(kHeaderAt + 0x3700 + 32 * slot + 4, 28, texts.mid(28 * slot, 28));
+        const QByteArray now = ReadAll(path);
+        QCOMPARE(now.size(), expected.size());
+        for (qint64 i = 0; i < now.size(); ++i)
+            if (now[i] != expected[i]) QFAIL(qPrintable(QString("byte 0x%1 differs").arg(i, 0, 16)));
+    }
+
     void saveWithoutEditsKeepsEveryByte_data() {
         QTest::addColumn<int>("offset");
         QTest::addColumn<QByteArray>("bytes");
