@@ -32,25 +32,28 @@ const unsigned char* Sig() { return reinterpret_cast<const unsigned char*>(Searc
 constexpr std::size_t kF0 = 26, kF1 = 30, kF2 = 31;
 constexpr std::size_t kBlock = 512;  // positions tested per vectorised step
 
-// Fixed-length loops over one block, so that compilers turn them into vector code. Matches
-// are kept as 0xFF bytes (what vector compares give), not 1, to spare a mask per step.
-VANTOR_INLINE unsigned char Eq(unsigned char a, unsigned char b) {
-    return static_cast<unsigned char>(-static_cast<int>(a == b));
-}
-
+// Fixed-length loops over one block, so that compilers turn them into vector code. A byte
+// matches where its XOR with the wanted byte is zero; the block's smallest such value tells
+// whether any position matched. GCC and Clang both vectorise this form (a minimum of bytes),
+// while each of them leaves some other forms of the same test scalar.
 VANTOR_INLINE bool AnyLastByte(const unsigned char* p, unsigned char c2) {
-    unsigned char any = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) any |= Eq(p[k + kF2], c2);
-    return any != 0;
+    unsigned char least = 0xFF;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        const auto x = static_cast<unsigned char>(p[k + kF2] ^ c2);
+        least = x < least ? x : least;
+    }
+    return least == 0;
 }
 
 VANTOR_INLINE bool AnyFilterHit(const unsigned char* p, unsigned char c0, unsigned char c1,
                                 unsigned char c2) {
-    unsigned char any = 0;
-    for (std::size_t k = 0; k < kBlock; ++k)
-        any |= static_cast<unsigned char>(Eq(p[k + kF0], c0) & Eq(p[k + kF1], c1) &
-                                          Eq(p[k + kF2], c2));
-    return any != 0;
+    unsigned char least = 0xFF;
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        const auto x =
+            static_cast<unsigned char>((p[k + kF0] ^ c0) | (p[k + kF1] ^ c1) | (p[k + kF2] ^ c2));
+        least = x < least ? x : least;
+    }
+    return least == 0;
 }
 
 VANTOR_INLINE std::int64_t FindKernel(const unsigned char* data, std::size_t size) {
