@@ -1,0 +1,227 @@
+// The dialog's Save on a failing disk: the image deleted or replaced after the load, a full
+// disk, a read-only disk. Each time the user sees a message box, no byte outside the header
+// changes, and the dialog goes on to load and save the next image.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "HeaderDlg.h"
+#include "QtBridge.h"
+#include "VantorResources.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int kTitle = 1039;
+const QByteArray kSig = "SEGA SEGAKATANA SEGA ENTERPRISES";
+
+// An image of size bytes with canary bytes and the header's signature at headerAt.
+QByteArray Image(qint64 size, qint64 headerAt) {
+    QByteArray bytes(size, '\0');
+    for (qint64 i = 0; i < size; ++i) bytes[i] = char(0x80 | (i % 89));
+    for (int i = 0; i < 256 && headerAt + i < size; ++i) bytes[headerAt + i] = ' ';
+    bytes.replace(int(headerAt), kSig.size(), kSig);
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class DialogFaultsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CHeaderDlg> m_dlg;
+    QTemporaryDir m_dir;
+    QString m_mount;  // a tmpfs mounted for this case, if any
+    QString m_answer;
+    QStringList m_messages;
+    QTimer m_boxCloser;
+    CWinApp* m_app = nullptr;
+
+    QString Path(const QString& name) { return (m_mount.isEmpty() ? m_dir.path() : m_mount) + "/" + name; }
+
+    void Click(int id) {
+        auto* b = qobject_cast<QAbstractButton*>(AfxDlgItemWidget(m_dlg.get(), id));
+        QVERIFY(b && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+
+    void Load(const QString& path) {
+        const int before = m_dlg->m_nLoadsFinished;
+        m_answer = path;
+        Click(IDC_OPEN);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), before + 1, 20000);
+        QTRY_VERIFY(AfxDlgItemWidget(m_dlg.get(), IDC_OPEN)->isEnabled());
+    }
+
+    // Saves a new title and expects exactly one message box saying the write failed.
+    void SaveExpectingFailure() {
+        m_messages.clear();
+        m_dlg->SetDlgItemText(kTitle, "NEW TITLE");
+        Click(IDC_SAVE);
+        QTRY_VERIFY2(m_messages.size() == 1, "[silent] no message box after a failed save");
+        QVERIFY2(m_messages[0].contains("could not be written"), qPrintable(m_messages[0]));
+    }
+
+    // After the fault the same dialog loads a good image and saves into it, quietly.
+    void ExpectDialogStillWorks() {
+        const QString good = m_dir.filePath("good.bin");
+        QVERIFY(WriteAll(good, Image(3000, 1000)));
+        Load(good);
+        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        m_messages.clear();
+        m_dlg->SetDlgItemText(kTitle, "AFTER");
+        Click(IDC_SAVE);
+        QTest::qWait(50);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join("; ")));
+        QCOMPARE(ReadAll(good).mid(1000 + 0x80, 5), QByteArray("AFTER"));
+    }
+
+    bool MountTmpfs(const char* options) {
+        if (geteuid() != 0) return false;
+        const QString dir = m_dir.filePath("mnt");
+        QDir().mkpath(dir);
+        if (mount("tmpfs", dir.toLocal8Bit().constData(), "tmpfs", 0, options) != 0) return false;
+        m_mount = dir;
+        return true;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+        AfxSetResources(&VantorResources());
+        static CWinApp app;
+        m_app = &app;
+        app.SetNamesFromExecutable(QCoreApplication::applicationFilePath().toStdString());
+        g_header.SetReporter([](const std::string& m) { AfxMessageBox(m); });
+        CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
+            if (m_answer.isEmpty()) return IDCANCEL;
+            d.m_strPathName = m_answer.toStdString();
+            return IDOK;
+        });
+        // Message boxes are modal: read and close each one as it comes up.
+        connect(&m_boxCloser, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_messages << box->text();
+                box->accept();
+            }
+        });
+        m_boxCloser.start(10);
+    }
+
+    void init() {
+        QFile::remove(QString::fromStdString(m_app->m_strProfileName));
+        g_header.OpenAndLocate("");
+        m_messages.clear();
+        m_answer.clear();
+        m_dlg = std::make_unique<CHeaderDlg>();
+        m_app->m_pMainWnd = m_dlg.get();
+        QVERIFY(m_dlg->Create());
+    }
+
+    void cleanup() {
+        if (m_dlg) m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_app->m_pMainWnd = nullptr;
+        g_header.OpenAndLocate("");  // let go of any image on the tmpfs
+        if (!m_mount.isEmpty()) umount2(m_mount.toLocal8Bit().constData(), MNT_DETACH);
+        m_mount.clear();
+    }
+
+    void deletedAfterLoad() {
+        const QString path = Path("gone.cdi");
+        QVERIFY(WriteAll(path, Image(3000, 1000)));
+        Load(path);
+        QVERIFY(QFile::remove(path));
+        SaveExpectingFailure();
+        QVERIFY(!QFile::exists(path));
+        ExpectDialogStillWorks();
+    }
+
+    void replacedAfterLoad() {
+        const QString path = Path("swapped.cdi");
+        const QByteArray replacement = Image(3000, 1000);
+        QVERIFY(WriteAll(path, Image(3000, 1000)));
+        Load(path);
+        QVERIFY(WriteAll(Path("other.cdi"), replacement));
+        QVERIFY(::rename(Path("other.cdi").toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0);
+        SaveExpectingFailure();
+        QVERIFY2(ReadAll(path) == replacement, "[outside-header] the replacing file changed");
+        ExpectDialogStillWorks();
+    }
+
+    // The header's bytes after the signature lie in a hole of a sparse file on a full tmpfs:
+    // writing them needs space there is not. Freeing space lets the next Save through.
+    void fullDisk() {
+        if (!MountTmpfs("size=256k")) QSKIP("cannot mount a tmpfs here");
+        const long page = sysconf(_SC_PAGESIZE);
+        const QString path = Path("full.cdi");
+        QByteArray first = Image(page, page - 32);
+        QVERIFY(WriteAll(path, first));
+        QVERIFY(QFile::resize(path, 4 * page));
+        {
+            QFile filler(Path("filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(int(page), 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        Load(path);
+        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        SaveExpectingFailure();
+        const QByteArray after = ReadAll(path);
+        QVERIFY2(after.size() == 4 * page, "[outside-header] the image changed size");
+        QVERIFY2(after.left(int(page)) == first, "[outside-header] bytes before the header changed");
+
+        QVERIFY(QFile::remove(Path("filler")));
+        m_messages.clear();
+        Click(IDC_SAVE);
+        QTest::qWait(50);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join("; ")));
+        QCOMPARE(ReadAll(path).mid(int(page) - 32 + 0x80, 9), QByteArray("NEW TITLE"));
+        ExpectDialogStillWorks();
+    }
+
+    // On a read-only disk the image cannot be opened for saving: "Can't open file" at load,
+    // and a Save then says nothing was saved.
+    void readOnlyDisk() {
+        if (!MountTmpfs("size=256k")) QSKIP("cannot mount a tmpfs here");
+        const QString path = Path("ro.cdi");
+        const QByteArray image = Image(3000, 1000);
+        QVERIFY(WriteAll(path, image));
+        QVERIFY(mount("tmpfs", m_mount.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                      "size=256k") == 0);
+        Load(path);
+        QTRY_COMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0], QString("Can't open file"));
+        m_messages.clear();
+        Click(IDC_SAVE);
+        QTRY_VERIFY2(m_messages.size() == 1, "[silent] no message box for a save with nothing open");
+        QVERIFY(m_messages[0].contains("Nothing was saved"));
+        QVERIFY2(ReadAll(path) == image, "[outside-header] the read-only image changed");
+        ExpectDialogStillWorks();
+    }
+};
+
+QTEST_MAIN(DialogFaultsTest)
+#include "test_dialog_faults.moc"
