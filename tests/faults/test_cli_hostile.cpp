@@ -238,6 +238,8 @@ const HostileCase kCases[] = {
      Outcome::Refused, 2, 0, nullptr},
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 class HostileCommandLines : public ::testing::TestWithParam<HostileCase> {
 protected:
     void SetUp() override {

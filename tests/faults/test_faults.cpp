@@ -118,6 +118,8 @@ struct ReadFaultCase {
     Bytes (*small)();  // the image's bytes, or null for the 12 MB image
 };
 
+void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadFaults : public ::testing::TestWithParam<ReadFaultCase> {};
 
 // Fails each read of a clean load in turn (every one of a small image's, a spread of a large
@@ -168,14 +170,12 @@ TEST_P(ReadFaults, NeverTakenForNoHeaderAndNeverCorruptsASave) {
     std::cout << "vantor-cases: " << tried << "\n";  // read by scripts/reliability
 }
 
+// RawImage: a failed read while probing the sector around the header must not be taken for
+// "not a raw sector", or the save would write the header without new EDC/ECC.
 INSTANTIATE_TEST_SUITE_P(Table, ReadFaults,
-                         ::testing::Values(ReadFaultCase{"Small", SmallImage},
-                                           ReadFaultCase{"Large", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// A failed read while probing the sector around the header must not be taken for "not a raw
-// sector", or the save would write the header without new EDC/ECC.
-INSTANTIATE_TEST_SUITE_P(Raw, ReadFaults,
-                         ::testing::Values(ReadFaultCase{"RawSector", RawImage}),
+                         ::testing::Values(ReadFaultCase{"EachReadOfASmallImage", SmallImage},
+                                           ReadFaultCase{"EachReadOfARawSector", RawImage},
+                                           ReadFaultCase{"ReadsAcrossA12MBImage", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadFaults, SizeThatCannotBeToldIsAReadError) {
@@ -203,6 +203,8 @@ struct WriteFaultCase {
     std::size_t partial;       // bytes a failing write lands first
     bool readOnly;             // opened for reading only
 };
+
+void PrintTo(const WriteFaultCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteFaults : public ::testing::TestWithParam<WriteFaultCase> {};
 
@@ -258,13 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFaultCase{"WriteLandsHalfThenFails", false, true, -1, 128, false},
                       WriteFaultCase{"OpenedReadOnly", false, false, -1, 0, true},
                       WriteFaultCase{"RawHeaderWriteFails", true, false, 0, 0, false},
+                      // The EDC write fails after the header landed: the EDC no longer
+                      // holds, and the next save must still repair it.
+                      WriteFaultCase{"RawParityWriteFails", true, false, 1, 0, false},
                       WriteFaultCase{"RawLastParityWriteFails", true, false, 2, 50, false}),
     [](const auto& info) { return std::string(info.param.name); });
-// When the EDC write fails after the header bytes landed, the sector's EDC no longer holds;
-// the next save must still repair it rather than write the header alone.
-INSTANTIATE_TEST_SUITE_P(RawHalfWritten, WriteFaults,
-                         ::testing::Values(WriteFaultCase{"RawParityWriteFails", true, false, 1, 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 // Real files in a folder of their own.
 class FileFaults : public ::testing::Test {
