@@ -19,7 +19,7 @@
 
 namespace {
 
-// 1 MiB reads cost less than cat's own; a 32 KiB read costs a third more.
+// Reading 1 MiB at a time costs what cat costs; 32 KiB reads cost about 1.6 times that.
 constexpr std::size_t kChunkSize = 1 << 20;
 constexpr std::size_t kSigSize = SearchPlan::kSignatureSize;
 constexpr std::size_t kCarry = kSigSize - 1;
