@@ -174,8 +174,19 @@ Flags DecodePeripherals(CBootHeader& header) {
     return flags;
 }
 
+// One line whatever the message carries: a path may hold newlines or other control bytes.
 void Fail(std::ostream& err, const std::string& message) {
-    err << kProgram << ": " << message << '\n';
+    static const char kHex[] = "0123456789abcdef";
+    std::string line;
+    for (const char ch : message) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (u == '\n') line += "\\n";
+        else if (u == '\r') line += "\\r";
+        else if (u == '\t') line += "\\t";
+        else if (u < 0x20 || u == 0x7F) line += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+        else line += ch;
+    }
+    err << kProgram << ": " << line << '\n';
 }
 
 // Why the core could not open path, told from what the file system says.

@@ -299,16 +299,8 @@ TEST_P(HostileCommandLines, WorksOrRefusesCleanlyAndARefusalWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileCommandLines, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Known fault of vantor-cli: "cannot open PATH" prints the path's newline as it is, so the
-// error takes two lines. Disabled so the suite stays green; scripts/reliability counts it.
-const HostileCase kKnownFaults[] = {
-    {"MissingPathWithNewline",
-     [](const std::string& d) -> std::vector<std::string> {
-         return {"set", d + "/no\nsuch.bin", "--title", "X"};
-     },
-     Outcome::Refused, 3, 0, nullptr},
-};
-INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFault, HostileCommandLines, ::testing::ValuesIn(kKnownFaults),
+// A path with a newline: "cannot open PATH" must stay one line.
+INSTANTIATE_TEST_SUITE_P(ControlBytes, HostileCommandLines, ::testing::ValuesIn(kControlBytePaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
