@@ -300,6 +300,13 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileCommandLines, ::testing::ValuesIn(kCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A path with a newline: "cannot open PATH" must stay one line.
+const HostileCase kControlBytePaths[] = {
+    {"MissingPathWithNewline",
+     [](const std::string& d) -> std::vector<std::string> {
+         return {"set", d + "/no\nsuch.bin", "--title", "X"};
+     },
+     Outcome::Refused, 3, 0, nullptr},
+};
 INSTANTIATE_TEST_SUITE_P(ControlBytes, HostileCommandLines, ::testing::ValuesIn(kControlBytePaths),
                          [](const auto& info) { return std::string(info.param.name); });
 
