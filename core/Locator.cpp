@@ -157,7 +157,10 @@ SearchResult LocateSignature(CImageFile& file, std::int64_t size,
                              const std::atomic<bool>* cancel) {
     Range passes[3];
     const int passCount = PlanPasses(size, passes);
-    std::vector<unsigned char> buffer(kCarry + kChunkSize);
+    // No read asks for more than the image holds, so a small image gets a small buffer.
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(size, 0)));
+    std::vector<unsigned char> buffer(kCarry + chunk);
     CPassScanner scanner;
     for (int i = 0; i < passCount; ++i) {
         scanner.StartPass();
