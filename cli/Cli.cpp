@@ -467,7 +467,9 @@ bool BuildRequest(const std::vector<std::pair<const HeaderFieldInfo*, std::strin
             const auto it = std::find_if(kPeripherals.begin(), kPeripherals.end(),
                                          [&](const PeripheralInfo& p) { return name == p.key; });
             if (it == kPeripherals.end()) {
-                Fail(err, std::string(option) + ": unknown peripheral " + Quoted(raw) +
+                // A name is short; a long argument is shown cut so the error stays readable.
+                const std::string shown = raw.size() > 40 ? raw.substr(0, 40) + "..." : raw;
+                Fail(err, std::string(option) + ": unknown peripheral " + Quoted(shown) +
                               "; the names are: " + PeripheralNameList());
                 return false;
             }
@@ -759,7 +761,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e, out, err);
     } catch (const CLI::ParseError& e) {
-        Fail(err, OneLine(e.what()) + " (see " + kProgram + " --help)");
+        std::string hint = " (see " + std::string(kProgram) + " --help)";
+        // CLI11 reads a lone argument with a leading dash as an option.
+        if (std::string(e.what()).find("IMAGE is required") != std::string::npos)
+            hint = " (put -- before an IMAGE whose name begins with a dash; see " +
+                   std::string(kProgram) + " --help)";
+        Fail(err, OneLine(e.what()) + hint);
         return kExitUsage;
     }
 

@@ -220,6 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{
             "ShowUnknownOption", Kind::Sample, {"show", "IMG", "--xml"}, 2, nullptr, "--xml"},
         CommandCase{"SetNothing", Kind::Sample, {"set", "IMG"}, 2, nullptr, "nothing to change"},
+        CommandCase{"DashImageWithoutSeparator", Kind::Sample, {"set", "-image.bin", "--title", "X"}, 2,
+                    nullptr, "put -- before an IMAGE"},
+        CommandCase{"LongUnknownPeripheralIsCut", Kind::Sample,
+                    {"set", "IMG", "--on", std::string(200, 'q')}, 2, nullptr,
+                    "\"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq...\""},
         CommandCase{"SetNothingDryRun",
                     Kind::Sample,
                     {"set", "IMG", "--dry-run"},
