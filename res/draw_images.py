@@ -209,8 +209,8 @@ def to_xpm(name, canvas, max_colours):
     lines = ['/* XPM */', 'static const char* const %s[] = {' % name,
              '"%d %d %d %d",' % (canvas.w, canvas.h, len(colours), width)]
     for col in colours:
-        spec = 'None' if col is None else '#%02X%02X%02X' % col
-        lines.append('"%s c %s",' % (codes[col], spec))
+        colour = 'None' if col is None else '#%02X%02X%02X' % col
+        lines.append('"%s c %s",' % (codes[col], colour))
     for row in canvas.px:
         lines.append('"%s",' % ''.join(codes[p] for p in row))
     lines[-1] = lines[-1].rstrip(',')
