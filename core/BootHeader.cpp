@@ -51,7 +51,7 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
 
     const std::int64_t size = m_pFile->Size();
     if (size < 0) return LocateOutcome::ReadError;
-    const SearchResult found = LocateSignature(*m_pFile, size, options.cancel);
+    const SearchResult found = LocateSignature(*m_pFile, size, options.cancel, options.progress);
     switch (found.status) {
         case SearchStatus::NotFound:
             return LocateOutcome::NotLocated;

@@ -154,9 +154,16 @@ std::int64_t FindSignature(const unsigned char* data, std::size_t size) {
 }
 
 SearchResult LocateSignature(CImageFile& file, std::int64_t size,
-                             const std::atomic<bool>* cancel) {
+                             const std::atomic<bool>* cancel, SearchProgress* progress) {
     Range passes[3];
     const int passCount = PlanPasses(size, passes);
+    std::int64_t done = 0;
+    if (progress) {
+        std::int64_t total = 0;
+        for (int i = 0; i < passCount; ++i) total += passes[i].end - passes[i].begin;
+        progress->total.store(total, std::memory_order_relaxed);
+        progress->done.store(0, std::memory_order_relaxed);
+    }
     // No read asks for more than the image holds, so a small image gets a small buffer.
     const std::size_t chunk =
         static_cast<std::size_t>(std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(size, 0)));
@@ -174,6 +181,8 @@ SearchResult LocateSignature(CImageFile& file, std::int64_t size,
                 return {SearchStatus::ReadError, -1};
             const std::int64_t hit = scanner.Scan(buffer.data(), got, pos);
             if (hit >= 0) return {SearchStatus::Found, hit};
+            done += std::int64_t(got);
+            if (progress) progress->done.store(done, std::memory_order_relaxed);
             if (got < want) break;  // the file ended early
             pos += std::int64_t(got);
         }

@@ -28,10 +28,18 @@ struct SearchResult {
     std::int64_t offset = -1;  // first byte of the signature when found
 };
 
+// How far a search has come, for progress displays: bytes read so far out of the bytes all
+// passes read. Another thread may read it at any time; the search updates it once per chunk.
+struct SearchProgress {
+    std::atomic<std::int64_t> done{0};
+    std::atomic<std::int64_t> total{0};
+};
+
 // Searches the image in pass order (start, tail, middle); within a pass the lowest offset
 // wins, and a match never spans two passes. The cancel flag is checked once per chunk.
 SearchResult LocateSignature(CImageFile& file, std::int64_t size,
-                             const std::atomic<bool>* cancel = nullptr);
+                             const std::atomic<bool>* cancel = nullptr,
+                             SearchProgress* progress = nullptr);
 
 // Offset of the first whole signature in [data, data + size), or -1.
 std::int64_t FindSignature(const unsigned char* data, std::size_t size);
