@@ -22,6 +22,7 @@
 #include "Latin1.h"
 #include "MediaId.h"
 #include "Peripherals.h"
+#include "Utf8File.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ void Fail(std::ostream& err, const std::string& message) {
 std::string OpenFailureReason(const std::string& path, bool readOnly) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status st = fs::status(fs::path(path), ec);
+    const fs::file_status st = fs::status(fs::u8path(path), ec);
     if (!fs::exists(st)) {
         if (ec && ec != std::errc::no_such_file_or_directory) return ec.message();
         return "no such file";
@@ -201,7 +202,7 @@ std::string OpenFailureReason(const std::string& path, bool readOnly) {
     if (fs::is_directory(st)) return "it is a directory";
     if (!fs::is_regular_file(st)) return "not a regular file";
     errno = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), readOnly ? "rb" : "rb+")) {
+    if (std::FILE* f = OpenUtf8File(path, readOnly ? "rb" : "rb+")) {
         std::fclose(f);
         return "it could not be opened";
     }
@@ -686,6 +687,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App app{"Shows and edits the boot header of Dreamcast disc images in place.", kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + VANTOR_VERSION);
     app.require_subcommand(1);
+    // "/name" is a file name on every system, never an option (CLI11's default on Windows).
+    app.allow_windows_style_options(false);
     app.footer(
         "Exit status: 0 done, 1 no boot header in the image, 2 bad usage or value,\n"
         "3 the image cannot be opened, read or written.\n"

@@ -197,7 +197,7 @@ WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
     // The image may have been deleted or cut short since it was searched: never write
     // into a file that no longer has the header's place, and never make it longer.
     std::error_code ec;
-    if (!m_path.empty() && !std::filesystem::exists(std::filesystem::path(m_path), ec))
+    if (!m_path.empty() && !std::filesystem::exists(std::filesystem::u8path(m_path), ec))
         return WriteOutcome::Failed;
     const std::int64_t size = m_pFile->Size();
     if (size < m_lHeaderOffset + std::int64_t(m_headerBytesInFile)) return WriteOutcome::Failed;

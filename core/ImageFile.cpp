@@ -13,7 +13,7 @@ public:
         m_file.rdbuf()->pubsetbuf(nullptr, 0);
     }
 
-    bool Open(const std::string& path) {
+    bool Open(const std::filesystem::path& path) {
         std::ios::openmode mode = std::ios::binary | std::ios::in;
         if (!m_readOnly) mode |= std::ios::out;  // in|out: must exist, not truncated
         m_file.open(path, mode);
@@ -69,10 +69,13 @@ private:
 }  // namespace
 
 std::unique_ptr<CImageFile> OpenImageFile(const std::string& path, bool readOnly) {
+    // Names are UTF-8. On Windows a narrow name would be read in the ANSI code page; u8path
+    // makes the wide name the system opens by (elsewhere it keeps the bytes as they are).
+    const std::filesystem::path native = std::filesystem::u8path(path);
     std::error_code ec;
     // Only regular files: a folder, FIFO or device would block or never end a search.
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec) || ec) return nullptr;
+    if (!std::filesystem::is_regular_file(native, ec) || ec) return nullptr;
     auto file = std::make_unique<CStreamImageFile>(readOnly);
-    if (!file->Open(path)) return nullptr;
+    if (!file->Open(native)) return nullptr;
     return file;
 }

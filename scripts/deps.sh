@@ -2,9 +2,14 @@
 VANTOR_PACKAGES=(build-essential cmake pkg-config qt6-base-dev fonts-dejavu-core xvfb xauth
   x11-utils imagemagick xdotool libgtest-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev ccache)
 
+# The Windows stage adds these (about 1.4 GB): the MinGW-w64 cross compiler, 64-bit Wine to
+# run the tests and the installer, and NSIS to build it.
+VANTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 nsis)
+
+# Installs VANTOR_PACKAGES and the packages given as arguments, where missing.
 vantor_install_deps() {
     local missing=()
-    for p in "${VANTOR_PACKAGES[@]}"; do
+    for p in "${VANTOR_PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,11 +1,10 @@
 // vantor-cli run as a child process on small images made here.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -481,7 +480,11 @@ TEST_P(RefusedValue, ExitTwoAndFileByteIdentical) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const RunResult r = RunCli(args);
     EXPECT_EQ(r.exitCode, 2);
-    ExpectOneErrorLine(r, c.mentions);
+    // A Windows command line is UTF-16: bytes that are not UTF-8 cannot be put on it, and
+    // arrive as U+FFFD, which the header cannot hold either.
+    const bool sentAsIs = std::all_of(c.args.begin(), c.args.end(),
+                                      [](const std::string& a) { return PassesAsIs(a); });
+    ExpectOneErrorLine(r, sentAsIs ? c.mentions : "U+FFFD");
     EXPECT_EQ(ReadBytes(path), original);
 }
 
@@ -653,7 +656,7 @@ TEST(Cli, LocateAndShowWorkOnAReadOnlyFileAndSetIsRefused) {
     const Header h = SampleHeader();
     const auto original = ImageWith(&h);
     WriteBytes(path, original);
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(SetReadOnly(path, true));
 
     // Run as an ordinary user: root may write to any file.
     const RunResult located = RunCli({"locate", path}, true);
@@ -668,6 +671,7 @@ TEST(Cli, LocateAndShowWorkOnAReadOnlyFileAndSetIsRefused) {
     EXPECT_EQ(preview.exitCode, 0) << preview.err;
     EXPECT_EQ(preview.out, "product_id: \"T-12345\" -> \"X\"\n");
 
+    if (!WriteRefused(path)) GTEST_SKIP() << "this user may write to read-only files";
     const RunResult set = RunCli({"set", path, "--product-id", "X"}, true);
     EXPECT_EQ(set.exitCode, 3);
     ExpectOneErrorLine(set, "permission");
@@ -682,8 +686,7 @@ TEST(Cli, DryRunPrintsEachChangeAndWritesNothing) {
     const Header h = SampleHeader();
     const auto original = ImageWith(&h);
     WriteBytes(path, original);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const auto before = std::filesystem::last_write_time(path);
 
     const RunResult r =
         RunCli({"set", "--dry-run", path, "--title", "N\xC3\xA9w \"T\"", "--regions", "J", "--on",
@@ -698,10 +701,7 @@ TEST(Cli, DryRunPrintsEachChangeAndWritesNothing) {
               "os_digit: \"0\" -> \"1\"\n"
               "title: \"CAF\xC3\x89 GAME\" -> \"N\xC3\xA9w \\\"T\\\"\"\n");
     EXPECT_EQ(ReadBytes(path), original);
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(std::filesystem::last_write_time(path), before);
 }
 
 // ---- awkward paths ----
@@ -715,7 +715,7 @@ TEST(Cli, PathsWithSpacesAndLeadingDash) {
         const std::string path = dir / name;
         WriteBytes(path, original);
         // The relative name reaches the program as it is, leading dash included.
-        ASSERT_EQ(::chdir(dir.Path().c_str()), 0);
+        const InFolder inDir(dir.Path());
         const RunResult located = RunCli({"locate", "--", name});
         EXPECT_EQ(located.exitCode, 0) << located.err;
         EXPECT_EQ(located.out, "1000\n");
@@ -724,7 +724,6 @@ TEST(Cli, PathsWithSpacesAndLeadingDash) {
         const RunResult set = RunCli({"set", "--version", "V2", "--", name});
         EXPECT_EQ(set.exitCode, 0) << set.err;
         EXPECT_EQ(ReadBytes(path), Patched(original, {{0x4A, Field("V2", 6)}}));
-        ASSERT_EQ(::chdir("/"), 0);
     }
 }
 

@@ -1,7 +1,6 @@
 // vantor-cli on images whose validity goes beyond the header: raw sectors with EDC/ECC, the
 // area-protection texts and the Media ID checksum. Images are built here, sector by sector.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -715,12 +714,12 @@ TEST(CliDisc, DryRunNamesHeaderAreaAndParityChangesAndWritesNothing) {
     EXPECT_TRUE(ReadBytes(path) == img.bytes);
 
     // A preview reads only: the same on a read-only image, run as an ordinary user.
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_TRUE(SetReadOnly(path, true));
     const RunResult readOnly =
         RunCli({"set", path, "--region-free", "--fix-media-id", "--dry-run"}, true);
     EXPECT_EQ(readOnly.exitCode, 0) << readOnly.err;
     EXPECT_EQ(readOnly.out, expected);
-    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(SetReadOnly(path, false));
 
     // The texts alone: no header line, only the block and its sector.
     const RunResult texts = RunCli({"set", path, "--area-text", "--regions", "U", "--dry-run"});

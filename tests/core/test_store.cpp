@@ -93,6 +93,12 @@ TEST(WriteBack, NothingLocatedWritesNothingEvenAfterSetters) {
     EXPECT_EQ(vt::ReadAll(without), before);
 }
 
+// Windows refuses to delete an open file: the caller checks what happened.
+void RemoveIfAllowed(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
 TEST(WriteBack, FailsWhenTheFileWasCutShortOrDeleted) {
     const struct {
         const char* name;
@@ -101,7 +107,7 @@ TEST(WriteBack, FailsWhenTheFileWasCutShortOrDeleted) {
     } rows[] = {
         {"TruncatedInsideTheHeader", [](const std::string& p) { fs::resize_file(p, 20'010); }, 20'010},
         {"TruncatedBeforeTheHeader", [](const std::string& p) { fs::resize_file(p, 100); }, 100},
-        {"Deleted", [](const std::string& p) { fs::remove(p); }, -1},
+        {"Deleted", RemoveIfAllowed, -1},
     };
     for (const auto& r : rows) {
         vt::TempDir dir;
@@ -110,6 +116,16 @@ TEST(WriteBack, FailsWhenTheFileWasCutShortOrDeleted) {
         CBootHeader h;
         ASSERT_EQ(h.OpenAndLocate(path), LocateOutcome::Located) << r.name;
         r.damage(path);
+#ifdef _WIN32
+        // Windows refuses to delete a file that is open: the image stays whole and writable.
+        if (r.sizeAfter < 0) {
+            ASSERT_TRUE(fs::exists(path)) << r.name;
+            h.SetTitle("X");
+            EXPECT_EQ(h.WriteBack(), WriteOutcome::Written) << r.name;
+            EXPECT_EQ(vt::ReadBytes(path, 20'000 + 0x80, 2), std::string("X\0", 2)) << r.name;
+            continue;
+        }
+#endif
         h.SetTitle("X");
         EXPECT_EQ(h.WriteBack(), WriteOutcome::Failed) << r.name;
         if (r.sizeAfter >= 0) {

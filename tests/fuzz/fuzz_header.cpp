@@ -11,12 +11,17 @@
 //   c: the zero image's size, d: where its bytes go.
 //   e bits 0-1: area texts left, following the region symbols, or required; bit 2: the
 //   image is cut to (header offset + 8 * (e >> 3)) bytes between load and save.
+#ifdef _WIN32
+#include <random>
+#else
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -161,10 +166,19 @@ void CheckDigitTables() {
 struct TempFile {
     std::string path;
     TempFile() {
+#ifdef _WIN32
+        // Windows has no /tmp: the user's temp folder and a random name.
+        std::error_code ec;
+        path = (std::filesystem::temp_directory_path(ec) /
+                ("vantor-fuzz-" + std::to_string(std::random_device{}())))
+                   .string();
+        std::ofstream create(path, std::ios::binary);
+#else
         char name[] = "/tmp/vantor-fuzz-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
         path = name;
+#endif
     }
     ~TempFile() { std::remove(path.c_str()); }
 };
@@ -280,12 +294,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckCodecs(header, header.GetControlDigits());
     CheckCodecs(header, header.GetExtPeriphDigit());
 
-    // Between load and save the image may be cut short (the real file by truncate()).
+    // Between load and save the image may be cut short (the real file by resize_file()).
     std::int64_t sizeAtSave = original.Size();
     if ((e & 4) && header.IsLocated()) {
         sizeAtSave = std::min(original.Size(), expected + 8 * std::int64_t(e >> 3));
         image->Truncate(sizeAtSave);
-        if (onDisk && truncate(path.c_str(), sizeAtSave) != 0) sizeAtSave = original.Size();
+        std::error_code ec;
+        if (onDisk) std::filesystem::resize_file(path, std::uintmax_t(sizeAtSave), ec);
+        if (ec) sizeAtSave = original.Size();
     }
     const bool cut = sizeAtSave < expected + std::int64_t(inFile);
     const AreaTextWrite areaMode = (e & 3) == 1 ? AreaTextWrite::FollowRegionChanges

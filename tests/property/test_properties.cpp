@@ -1,14 +1,14 @@
 // Generated images of many sizes and signature placements, edited through the setters and
 // written back: the located offset must agree with the reference search, and the write may
 // change nothing but the bytes of the fields that were set.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <set>
@@ -156,37 +156,50 @@ VirtualImage Generate(Gen& gen, const Row& row, Placement placement, int variant
     return image;
 }
 
-// A real sparse file holding the image.
+// A real sparse file holding the image (sparse where the file system allows).
 class TempImage {
 public:
     explicit TempImage(const VirtualImage& image) {
-        char name[] = "/tmp/vantor-prop-XXXXXX";
-        const int fd = mkstemp(name);
-        m_path = name;
-        if (fd < 0) return;
-        m_ok = ftruncate(fd, image.Size()) == 0;
+        namespace fs = std::filesystem;
+        std::random_device rd;
+        std::error_code ec;
+        for (int i = 0; i < 100 && m_path.empty(); ++i) {
+            const fs::path p =
+                fs::temp_directory_path(ec) / ("vantor-prop-" + std::to_string(rd()));
+            if (fs::exists(p, ec)) continue;
+            if (std::ofstream(p, std::ios::binary)) m_path = p.string();
+        }
+        if (m_path.empty()) return;
+        fs::resize_file(m_path, std::uintmax_t(image.Size()), ec);
+        m_ok = !ec;
+        std::fstream f(m_path, std::ios::binary | std::ios::in | std::ios::out);
         for (const auto& span : image.Spans()) {
             const auto bytes = image.Bytes(span.first, std::size_t(span.second - span.first));
-            m_ok = m_ok && pwrite(fd, bytes.data(), bytes.size(), span.first) == ssize_t(bytes.size());
+            f.seekp(std::streamoff(span.first));
+            f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
-        close(fd);
+        f.flush();
+        m_ok = m_ok && bool(f);
     }
-    ~TempImage() { std::remove(m_path.c_str()); }
+    ~TempImage() {
+        if (!m_path.empty()) std::remove(m_path.c_str());
+    }
     const std::string& Path() const { return m_path; }
     bool Ok() const { return m_ok; }
 
     // The file's bytes over the given spans of offsets, as an image of the file's size.
     VirtualImage Read(const std::vector<std::pair<std::int64_t, std::int64_t>>& spans) const {
-        const int fd = open(m_path.c_str(), O_RDONLY);
-        const off_t size = lseek(fd, 0, SEEK_END);
-        VirtualImage image(size);
+        std::ifstream f(m_path, std::ios::binary);
+        f.seekg(0, std::ios::end);
+        VirtualImage image(std::int64_t(f.tellg()));
         for (const auto& s : spans) {
             std::vector<unsigned char> bytes(std::size_t(std::max<std::int64_t>(0, s.second - s.first)));
-            const ssize_t got = pread(fd, bytes.data(), bytes.size(), s.first);
-            bytes.resize(std::size_t(std::max<ssize_t>(0, got)));
+            f.clear();
+            f.seekg(std::streamoff(s.first));
+            f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+            bytes.resize(std::size_t(f.gcount()));
             image.Put(s.first, bytes);
         }
-        close(fd);
         return image;
     }
 
