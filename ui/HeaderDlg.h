@@ -8,6 +8,10 @@
 #include "BootHeader.h"
 #include "StatusLabel.h"
 
+// The dialog's image and its path: one of each per process, as the dialog has.
+extern CBootHeader g_header;
+extern std::string g_strImagePath;
+
 // The address the product lookup opens; the product ID follows it, percent-encoded.
 inline constexpr char kCatalogHost[] = "sega.jp";
 std::string CatalogAddressFor(const std::string& productId);
