@@ -215,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NoCommand", Kind::Sample, {}, 2, nullptr, "subcommand"},
         CommandCase{"UnknownCommand", Kind::Sample, {"patch", "IMG"}, 2, nullptr, "patch"},
         CommandCase{"LocateWithoutImage", Kind::Sample, {"locate"}, 2, nullptr, "IMAGE"},
-        CommandCase{
-            "LocateTwoImages", Kind::Sample, {"locate", "IMG", "IMG"}, 2, nullptr, "not expected"},
+        // Several images are fine (see test_cli_sets.cpp); no jobs at all is not.
+        CommandCase{"LocateNoJobs", Kind::Sample, {"locate", "--jobs", "0", "IMG"}, 2, nullptr,
+                    "--jobs"},
         CommandCase{
             "ShowUnknownOption", Kind::Sample, {"show", "IMG", "--xml"}, 2, nullptr, "--xml"},
         CommandCase{"SetNothing", Kind::Sample, {"set", "IMG"}, 2, nullptr, "nothing to change"},
@@ -515,7 +516,10 @@ TEST(Cli, ShowJsonHasTheKeysInOrderAndDecodedValues) {
 
     std::vector<std::string> keys;
     for (const auto& item : j.items()) keys.push_back(item.key());
-    const std::vector<std::string> expectedKeys{"offset",           "sector",
+    // Which image, then the header: a plain image names no index or track.
+    const std::vector<std::string> expectedKeys{"path",             "index",
+                                                "track_file",       "track_number",
+                                                "offset",           "sector",
                                                 "hardware_id",      "vendor_id",
                                                 "media_id",         "media_id_expected",
                                                 "media_config",     "regions",
@@ -527,6 +531,10 @@ TEST(Cli, ShowJsonHasTheKeysInOrderAndDecodedValues) {
                                                 "manufacturer",     "title"};
     EXPECT_EQ(keys, expectedKeys);
 
+    EXPECT_EQ(j["path"], path);
+    EXPECT_TRUE(j["index"].is_null());
+    EXPECT_TRUE(j["track_file"].is_null());
+    EXPECT_TRUE(j["track_number"].is_null());
     EXPECT_EQ(j["offset"], kAt);
     EXPECT_EQ(j["hardware_id"], "SEGA SEGAKATANA ");
     EXPECT_EQ(j["vendor_id"], "SEGA ENTERPRISES");
