@@ -747,7 +747,6 @@ std::string OneLine(std::string text) {
     return line;
 }
 
-
 // The file an argument stands for, the same for every name of it (symbolic links, "..").
 std::string FileKey(const std::string& argument) {
     std::string file = argument;
@@ -834,8 +833,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     };
 
     CLI::App* locate = app.add_subcommand(
-        "locate", "Print the header's file offset in decimal (with several images, then a tab "
-                  "and the image's name).");
+        "locate",
+        "Print the header's file offset in decimal (with several images, then a tab "
+        "and the image's name).");
     addImages(locate);
 
     bool json = false;

@@ -20,8 +20,8 @@ std::string FolderOfPath(const std::string& path);
 
 // The file-open filter of the Open command; a .gdi or .cue opens its set's boot track.
 inline constexpr char kImageFilter[] =
-    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|"
-    "All Files (*.*)|*.*||";
+    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
+    "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||";
 
 // The file a load searches for the chosen path: itself, or the boot track of a .gdi or .cue,
 // whose file name then goes to trackName. A broken index is reported here and then searched

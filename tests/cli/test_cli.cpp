@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownCommand", Kind::Sample, {"patch", "IMG"}, 2, nullptr, "patch"},
         CommandCase{"LocateWithoutImage", Kind::Sample, {"locate"}, 2, nullptr, "IMAGE"},
         // Several images are fine (see test_cli_sets.cpp); no jobs at all is not.
-        CommandCase{"LocateNoJobs", Kind::Sample, {"locate", "--jobs", "0", "IMG"}, 2, nullptr,
-                    "--jobs"},
+        CommandCase{
+            "LocateNoJobs", Kind::Sample, {"locate", "--jobs", "0", "IMG"}, 2, nullptr, "--jobs"},
         CommandCase{
             "ShowUnknownOption", Kind::Sample, {"show", "IMG", "--xml"}, 2, nullptr, "--xml"},
         CommandCase{"SetNothing", Kind::Sample, {"set", "IMG"}, 2, nullptr, "nothing to change"},
