@@ -310,12 +310,15 @@ std::string JsonLine(const nlohmann::ordered_json& j, int indent = -1) {
 nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage* opened) {
     nlohmann::ordered_json j;
     j["path"] = argument;
-    if (opened && opened->track) {
+    if (DiscIndexKindOf(argument) != DiscIndexKind::None)
         j["index"] = argument;
+    else
+        j["index"] = nullptr;
+    // A set whose index could not be read has no track to name.
+    if (opened && opened->track) {
         j["track_file"] = opened->file;
         j["track_number"] = opened->track->number;
     } else {
-        j["index"] = nullptr;
         j["track_file"] = nullptr;
         j["track_number"] = nullptr;
     }
@@ -969,7 +972,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 if (auto status = OpenImage(header, job.path, true, job.err, opened, &job)) {
                     job.status = *status;
                     if (json && several) {
-                        nlohmann::ordered_json j = ImageJson(job.path, nullptr);
+                        nlohmann::ordered_json j = ImageJson(job.path, &opened);
                         j["error"] = {{"code", *status}, {"message", FirstError(job)}};
                         job.out << JsonLine(j) << '\n';
                     }

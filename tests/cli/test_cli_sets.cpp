@@ -401,6 +401,35 @@ TEST(CliSets, LocateSeveralNamesEachImage) {
     EXPECT_EQ(RunCli({"locate", gdi}).out, "16\n");
 }
 
+// A failed set still says what it is, and which track it opened when it got that far.
+TEST(CliSets, JsonLinesNameTheSetWhenItFails) {
+    TempDir dir;
+    const std::string index =
+        "3\n1 0 4 2352 t1.bin 0\n2 756 0 2352 t2.raw 0\n3 45000 4 2352 t3.bin 0\n";
+    const std::string empty = dir / "empty.gdi", broken = dir / "broken.cue";
+    WriteBytes(empty, Bytes(index.begin(), index.end()));
+    WriteBytes(dir / "t3.bin", Bytes(3 * 2352, 0));  // no header in the boot track
+    WriteBytes(broken, Bytes{'T', 'R', 'A', 'C', 'K', '\n'});
+    const RunResult r = RunCli({"show", "--json", empty, broken});
+    EXPECT_EQ(r.exitCode, 3);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    const auto a = nlohmann::ordered_json::parse(lines[0]);
+    const auto b = nlohmann::ordered_json::parse(lines[1]);
+    EXPECT_EQ(
+        a, nlohmann::ordered_json(
+               {{"path", empty},
+                {"index", empty},
+                {"track_file", dir / "t3.bin"},
+                {"track_number", 3},
+                {"error", {{"code", 1}, {"message", "no boot header in " + (dir / "t3.bin")}}}}));
+    EXPECT_EQ(b["index"], broken);
+    EXPECT_TRUE(b["track_file"].is_null());
+    EXPECT_EQ(b["error"]["code"], 3);
+    EXPECT_NE(b["error"]["message"].get<std::string>().find("broken.cue line 1"),
+              std::string::npos);
+}
+
 // The same file named twice (once through a symbolic link) is set once and left alone once.
 TEST(CliSets, SameFileTwiceTakesTurns) {
     TempDir dir;
