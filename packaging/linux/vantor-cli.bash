@@ -5,14 +5,13 @@ _vantor_cli_images() {
         _filedir
     else
         compopt -o filenames 2>/dev/null
-        local IFS=$'\n'
-        COMPREPLY=($(compgen -f -- "$1"))
+        mapfile -t COMPREPLY < <(compgen -f -- "$1")
     fi
 }
 
 _vantor_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
-    local i command= dashdash=
+    local i command='' dashdash=''
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     # --name=value: bash splits at the "=".
     if [[ $cur == = ]]; then
@@ -28,7 +27,7 @@ _vantor_cli() {
     done
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W 'locate show set -h --help --version' -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W 'locate show set -h --help --version' -- "$cur")
         return
     fi
     if [[ -n $dashdash ]]; then
@@ -54,20 +53,20 @@ _vantor_cli() {
         --on | --off)
             [[ $command == set ]] || return
             # A comma-separated list: complete its last name.
-            local done_names=
+            local done_names=''
             [[ $cur == *,* ]] && done_names=${cur%,*},
-            COMPREPLY=($(compgen -P "$done_names" -W "$peripherals" -- "${cur##*,}"))
+            mapfile -t COMPREPLY < <(compgen -P "$done_names" -W "$peripherals" -- "${cur##*,}")
             compopt -o nospace 2>/dev/null
             return
             ;;
         --regions)
             [[ $command == set ]] || return
-            COMPREPLY=($(compgen -W 'JUE JU JE UE J U E' -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W 'JUE JU JE UE J U E' -- "$cur")
             return
             ;;
         --jobs)
             [[ $command == show || $command == set ]] || return
-            COMPREPLY=($(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 1)")" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 1)")" -- "$cur")
             return
             ;;
         --media-id | --media-config | --control-digits | --ext-periph-digit | --video-digit | \
@@ -79,7 +78,7 @@ _vantor_cli() {
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options --" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$options --" -- "$cur")
         return
     fi
     _vantor_cli_images "$cur"
