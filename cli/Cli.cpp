@@ -302,8 +302,8 @@ bool MediaIdCoveredInFile(const CBootHeader& header) {
 // ---- show ----
 
 // Paths are bytes; JSON wants UTF-8, so a byte that is not is replaced when printed.
-std::string JsonLine(const nlohmann::ordered_json& j, int indent = -1) {
-    return j.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+std::string JsonLine(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 // Which image a JSON object describes: the argument, and for a disc set the track opened.
@@ -846,8 +846,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         "show", "Print every field, peripherals, regions, area texts and sector layout.");
     addImages(show);
     show->add_flag("--json", json,
-                   "Print one JSON object (with several images, one per line, with an error "
-                   "object for each that failed)");
+                   "Print one JSON object per image on a line of its own, with an error object "
+                   "for one that failed");
 
     CLI::App* set = app.add_subcommand(
         "set", "Change the named fields in place (the same changes in each image).");
@@ -966,12 +966,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (show->parsed()) {
         RunBatch(
             images, batch,
-            [json, several](CImageJob& job) {
+            [json](CImageJob& job) {
                 CBootHeader header;
                 OpenedImage opened;
                 if (auto status = OpenImage(header, job.path, true, job.err, opened, &job)) {
                     job.status = *status;
-                    if (json && several) {
+                    if (json) {
                         nlohmann::ordered_json j = ImageJson(job.path, &opened);
                         j["error"] = {{"code", *status}, {"message", FirstError(job)}};
                         job.out << JsonLine(j) << '\n';
@@ -979,8 +979,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                     return;
                 }
                 if (json)
-                    job.out << JsonLine(ShowJson(header, job.path, opened), several ? -1 : 2)
-                            << '\n';
+                    job.out << JsonLine(ShowJson(header, job.path, opened)) << '\n';
                 else
                     ShowText(header, job.path, opened, job.out);
             },

@@ -40,11 +40,11 @@ _vantor_cli() {
     local fields='--media-id --media-config --control-digits --ext-periph-digit --video-digit
         --os-digit --product-id --version --release-date --first-read-filename --manufacturer
         --title'
-    local options='-h --help --quiet'
+    local options='-h --help --quiet --jobs'
     case $command in
-        show) options+=' --json --jobs' ;;
+        show) options+=' --json' ;;
         set)
-            options+=" --jobs $fields --regions --on --off --area-text --region-free"
+            options+=" $fields --regions --on --off --area-text --region-free"
             options+=' --fix-media-id --dry-run'
             ;;
     esac
@@ -65,7 +65,6 @@ _vantor_cli() {
             return
             ;;
         --jobs)
-            [[ $command == show || $command == set ]] || return
             mapfile -t COMPREPLY < <(compgen -W "$(seq 1 "$(nproc 2>/dev/null || echo 1)")" -- "$cur")
             return
             ;;

@@ -196,8 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"LocateMissing", Kind::Missing, {"locate", "IMG"}, 3, nullptr, "no such file"},
         CommandCase{"LocateFolder", Kind::Folder, {"locate", "IMG"}, 3, nullptr, "directory"},
         CommandCase{"ShowNoHeader", Kind::NoHeader, {"show", "IMG"}, 1, nullptr, "no boot header"},
-        CommandCase{
-            "ShowJsonMissing", Kind::Missing, {"show", "--json", "IMG"}, 3, nullptr, "cannot open"},
         CommandCase{"SetMissing",
                     Kind::Missing,
                     {"set", "IMG", "--title", "X"},
@@ -710,6 +708,26 @@ TEST(Cli, DryRunPrintsEachChangeAndWritesNothing) {
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// With --json, a failure is also told on standard output: one line with the error object.
+TEST(Cli, ShowJsonMissingGivesAnErrorObject) {
+    TempDir dir;
+    const std::string path = dir / "missing.bin";
+    const RunResult r = RunCli({"show", "--json", path});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "vantor-cli: cannot open " + path + ": no such file\n");
+    EXPECT_EQ(r.out, nlohmann::ordered_json({{"path", path},
+                                             {"index", nullptr},
+                                             {"track_file", nullptr},
+                                             {"track_number", nullptr},
+                                             {"error",
+                                              {{"code", 3},
+                                               {"message", "cannot open " + path +
+                                                               ": no such file"}}}})
+                             .dump() +
+                         "\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // ---- awkward paths ----

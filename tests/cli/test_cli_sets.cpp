@@ -126,9 +126,14 @@ TEST_P(DiscSetCli, ShowAndSetWorkOnTheBootTrack) {
     const RunResult shown = RunCli({"show", "--json", index});
     const RunResult set = RunCli({"set", index, "--title", "NEW TITLE", "--regions", "U"});
     if (c.exitCode != 0) {
+        // show --json tells the failure on standard output too.
+        const auto j = nlohmann::ordered_json::parse(shown.out, nullptr, false);
+        EXPECT_EQ(j["index"], index);
+        EXPECT_EQ(j["error"]["code"], c.exitCode);
+        EXPECT_EQ("vantor-cli: " + j["error"]["message"].get<std::string>() + "\n", shown.err);
+        EXPECT_EQ(set.out, "");
         for (const RunResult* r : {&shown, &set}) {
             EXPECT_EQ(r->exitCode, c.exitCode) << r->err;
-            EXPECT_EQ(r->out, "");
             EXPECT_EQ(r->err.rfind("vantor-cli: ", 0), 0u) << r->err;
             EXPECT_EQ(std::count(r->err.begin(), r->err.end(), '\n'), 1) << r->err;
             EXPECT_NE(r->err.find(c.mentions), std::string::npos) << r->err;
