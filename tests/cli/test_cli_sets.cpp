@@ -435,6 +435,23 @@ TEST(CliSets, JsonLinesNameTheSetWhenItFails) {
               std::string::npos);
 }
 
+// A name that is not UTF-8 still gives valid JSON lines (its odd bytes replaced).
+TEST(CliSets, JsonLinesStayValidForNamesThatAreNotUtf8) {
+    TempDir dir;
+    const std::string latin1 = dir / "caf\xE9.bin", missing = dir / "gone\xFF.bin";
+    WriteBytes(latin1, SmallImage("OLD"));
+    const RunResult r = RunCli({"show", "--json", latin1, missing});
+    EXPECT_EQ(r.exitCode, 3);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    const auto a = nlohmann::json::parse(lines[0], nullptr, false);
+    const auto b = nlohmann::json::parse(lines[1], nullptr, false);
+    ASSERT_FALSE(a.is_discarded() || b.is_discarded()) << r.out;
+    EXPECT_EQ(a["path"], dir / "caf\xEF\xBF\xBD.bin");
+    EXPECT_EQ(a["offset"], kAt);
+    EXPECT_EQ(b["error"]["code"], 3);
+}
+
 // The same file named twice (once through a symbolic link) is set once and left alone once.
 TEST(CliSets, SameFileTwiceTakesTurns) {
     TempDir dir;
