@@ -92,13 +92,14 @@ void ModelSet(std::array<unsigned char, 256>& h, const HeaderFieldInfo& f, const
     bool ended = false;
     for (std::size_t i = 0; i < f.length; ++i) {
         if (i >= t.size() || t[i] == '\0') ended = true;
-        h[f.offset + i] = ended ? 0 : static_cast<unsigned char>(t[i]);
+        h[f.offset + i] = ended ? ' ' : static_cast<unsigned char>(t[i]);
     }
 }
 
 std::uint8_t ModelDigitValue(unsigned char c) {
     if (c >= '0' && c <= '9') return std::uint8_t(c - '0');
     if (c >= 'A' && c <= 'F') return std::uint8_t(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return std::uint8_t(c - 'a' + 10);
     return 0;
 }
 

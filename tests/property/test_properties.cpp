@@ -240,7 +240,7 @@ void RunCase(const Row& row, Gen& gen, Placement placement, int variant) {
         bool ended = false;
         for (std::size_t i = 0; i < info.length; ++i) {
             ended = ended || i >= text.size() || text[i] == '\0';
-            model[info.offset + i] = ended ? 0 : static_cast<unsigned char>(text[i]);
+            model[info.offset + i] = ended ? ' ' : static_cast<unsigned char>(text[i]);
             setBytes.insert(info.offset + i);
         }
     }
