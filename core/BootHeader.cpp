@@ -270,12 +270,16 @@ std::string CBootHeader::GetField(HeaderField field) const {
 void CBootHeader::SetField(HeaderField field, const std::string& text) {
     const HeaderFieldInfo& info = FieldInfo(field);
     if (!info.writable) return;
-    unsigned char* dest = m_header.data() + info.offset;
-    // Copying stops at a NUL in the text; real headers pad their fields with spaces, and a
-    // boot file name padded with zero bytes is a risk on hardware.
+    // Copying stops at a NUL in the text and after the field's length.
     std::size_t n = 0;
-    for (; n < info.length && n < text.size() && text[n] != '\0'; ++n)
-        dest[n] = static_cast<unsigned char>(text[n]);
+    while (n < info.length && n < text.size() && text[n] != '\0') ++n;
+    // The text the field already shows: its bytes stay exactly as they are, including any
+    // after its first zero byte, so a save that changed nothing in a field changes no byte.
+    if (text.compare(0, n, GetField(field)) == 0) return;
+    // Real headers pad their fields with spaces, and a boot file name padded with zero bytes
+    // is a risk on hardware.
+    unsigned char* dest = m_header.data() + info.offset;
+    std::copy(text.begin(), text.begin() + std::ptrdiff_t(n), dest);
     std::fill(dest + n, dest + info.length, ' ');
 }
 

@@ -291,8 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "4 bytes"},
         CommandCase{"SetSameValuesWritesNothing",
                     Kind::Sample,
-                    {"set", "IMG", "--release-date", "19990909", "--manufacturer",
-                     "SEGA ENTERPRISES", "--on", "mouse"},
+                    {"set", "IMG", "--title", "CAF\xC3\x89 GAME", "--on", "mouse"},
                     0,
                     "",
                     ""},
@@ -409,10 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, SetRoundTrip,
     ::testing::Values(
         SetCase{"LatinTitle", {"--title", "\xC3\x9Cn\xC3\xAF"}, {{0x80, Field("\xDCn\xEF", 127)}}},
-        // The same text again: the field is written whole, padded with spaces.
-        SetCase{"SameTitleIsPaddedWithSpaces",
-                {"--title", "CAF\xC3\x89 GAME"},
-                {{0x80, Field("CAF\xC9 GAME", 127)}}},
+        // The text a field already shows keeps its bytes (zero padding, bytes after the zero);
+        // a changed text is padded with spaces.
+        SetCase{"SameTitleKeepsItsBytes", {"--title", "CAF\xC3\x89 GAME"}, {}},
+        SetCase{"ChangedTitleIsPaddedWithSpaces",
+                {"--title", "CAF\xC3\x89 GAMES"},
+                {{0x80, Field("CAF\xC9 GAMES", 127)}}},
         // Product ID and title hold bytes after their first zero byte; setting another field
         // keeps them (every row checks the whole image).
         SetCase{"OtherFieldsKeepBytesAfterTheirZero", {"--version", "V2.000"}, {{0x4A, "V2.000"}}},
@@ -774,6 +775,13 @@ TEST(Cli, HeaderCutShortCanBeShownAndSetOnlyInsideTheFile) {
     const RunResult past = RunCli({"set", path, "--title", std::string(20, 'L')});
     EXPECT_EQ(past.exitCode, 3);
     ExpectOneErrorLine(past, "title");
+    EXPECT_EQ(ReadBytes(path), before);
+
+    // A short title fits in the file, but its padding does not: refused too, with the other
+    // fields of the same command, rather than written in part.
+    const RunResult padded = RunCli({"set", path, "--version", "V9", "--title", "S"});
+    EXPECT_EQ(padded.exitCode, 3);
+    ExpectOneErrorLine(padded, "title");
     EXPECT_EQ(ReadBytes(path), before);
 }
 

@@ -118,6 +118,28 @@ TEST_P(SettableFieldTest, ShortTextIsPaddedWithSpacesToTheEndOfTheField) {
     }
 }
 
+// Setting the text a field already shows changes no byte of it: not its zero padding, not
+// the bytes after its first zero byte.
+TEST_P(SettableFieldTest, TheTextItShowsKeepsEveryByte) {
+    const FieldRow& r = GetParam();
+    Bytes b = Canaries();
+    if (r.length >= 3) b[r.offset + 2] = 0;
+    CBootHeader h;
+    h.SetHeaderBytes(b);
+    const std::string shown = (h.*r.get)();
+    (h.*r.set)(shown);
+    EXPECT_EQ(h.HeaderBytes(), b);
+    (h.*r.set)(shown + std::string("\0XY", 3));  // the same text up to its zero byte
+    EXPECT_EQ(h.HeaderBytes(), b);
+    if (r.length >= 3) {
+        (h.*r.set)(shown + "!");  // one more byte: a change, written whole and padded
+        Bytes want = b;
+        want[r.offset + 2] = '!';
+        for (std::size_t i = 3; i < r.length; ++i) want[r.offset + i] = ' ';
+        EXPECT_EQ(h.HeaderBytes(), want);
+    }
+}
+
 TEST_P(SettableFieldTest, HighBytesRoundTripUnchanged) {
     const FieldRow& r = GetParam();
     std::string text;

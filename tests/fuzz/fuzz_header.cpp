@@ -89,11 +89,10 @@ std::string ModelGet(const std::array<unsigned char, 256>& h, const HeaderFieldI
 
 void ModelSet(std::array<unsigned char, 256>& h, const HeaderFieldInfo& f, const std::string& t) {
     if (!f.writable) return;
-    bool ended = false;
-    for (std::size_t i = 0; i < f.length; ++i) {
-        if (i >= t.size() || t[i] == '\0') ended = true;
-        h[f.offset + i] = ended ? ' ' : static_cast<unsigned char>(t[i]);
-    }
+    std::string text = t.substr(0, std::min<std::size_t>(f.length, t.find('\0')));
+    if (text == ModelGet(h, f)) return;  // the text it shows: every byte stays
+    text.resize(f.length, ' ');
+    std::copy(text.begin(), text.end(), h.begin() + f.offset);
 }
 
 std::uint8_t ModelDigitValue(unsigned char c) {
