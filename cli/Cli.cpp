@@ -381,10 +381,8 @@ void ShowText(CBootHeader& header, const std::string& argument, const OpenedImag
                                    " (the image ends inside the header; the rest reads as zero)");
     const SectorLayout layout = header.HeaderSectorLayout();
     std::string sector = LayoutText(layout);
-    if (IsRaw(layout))
-        sector += header.HeaderSectorEdcHeld()
-                      ? ", EDC/ECC kept in step on write"
-                      : ", stored EDC does not match: writes leave EDC/ECC as they are";
+    // Raw only when the sector's EDC held: writes keep it in step.
+    if (IsRaw(layout)) sector += ", EDC/ECC kept in step on write";
     line("Sector:", sector);
     for (const HeaderFieldInfo& info : kHeaderFields) {
         const HeaderField f = info.field;
@@ -611,22 +609,6 @@ std::string RegionLetters(const AreaRegions& regions) {
     return letters;
 }
 
-// The raw sector that holds the area block, as the store will write it: the header's own
-// layout when the block sits where that layout puts it, else plain (no EDC/ECC).
-struct AreaSector {
-    SectorLayout layout = SectorLayout::Plain;
-    std::int64_t start = 0;
-};
-
-AreaSector AreaSectorOf(const CBootHeader& header) {
-    const SectorLayout layout = header.HeaderSectorLayout();
-    if (!IsRaw(layout) || header.AreaTextOffset() != AreaBlockOffset(layout, header.HeaderOffset()))
-        return {};
-    const SectorGeometry g = GeometryOf(layout);
-    return {layout, header.HeaderOffset() - std::int64_t(g.dataOffset) +
-                        std::int64_t(areatext::kSectorsAfterHeader * g.sectorSize)};
-}
-
 bool SectorEdcHolds(const std::string& path, SectorLayout layout, std::int64_t start) {
     std::array<unsigned char, 2352> sector{};
     return ReadImageBytes(path, start, sector.data(), GeometryOf(layout).sectorSize) &&
@@ -710,9 +692,11 @@ int RunSet(CImageJob& job, const SetRequest& request, bool dryRun) {
             const AreaRegions wanted = RegionsFromHeader(after.data(), after.size());
             out << "area_text: " << Quoted(RegionLetters(stored)) << " -> "
                 << Quoted(RegionLetters(wanted)) << '\n';
-            const AreaSector area = AreaSectorOf(header);
-            if (IsRaw(area.layout) && SectorEdcHolds(path, area.layout, area.start))
-                PrintParity(out, "area", area.layout, area.start);
+            // The store says which sector holds the block; the write checks its EDC again.
+            const SectorLayout areaLayout = header.AreaSectorLayout();
+            if (IsRaw(areaLayout) && header.AreaSectorEdcHeld() &&
+                SectorEdcHolds(path, areaLayout, header.AreaSectorStart()))
+                PrintParity(out, "area", areaLayout, header.AreaSectorStart());
         }
         job.changed = before != after || areaChanges;
         return kExitOk;
