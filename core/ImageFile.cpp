@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "Utf8Path.h"
+
 namespace {
 
 class CStreamImageFile final : public CImageFile {
@@ -69,9 +71,7 @@ private:
 }  // namespace
 
 std::unique_ptr<CImageFile> OpenImageFile(const std::string& path, bool readOnly) {
-    // Names are UTF-8. On Windows a narrow name would be read in the ANSI code page; u8path
-    // makes the wide name the system opens by (elsewhere it keeps the bytes as they are).
-    const std::filesystem::path native = std::filesystem::u8path(path);
+    const std::filesystem::path native = Utf8Path(path);
     std::error_code ec;
     // Only regular files: a folder, FIFO or device would block or never end a search.
     if (!std::filesystem::is_regular_file(native, ec) || ec) return nullptr;

@@ -105,8 +105,8 @@ TEST_P(ImageNames, LocateShowAndSetReachTheFile) {
     const RunResult set = RunCli({"set", arg, "--title", "NEW \xC3\x89"});
     EXPECT_EQ(set.exitCode, 0) << set.err;
     auto expected = original;
-    const std::string title = "NEW \xC9";  // stored as Latin-1, the rest of the field zeros
-    std::fill(expected.begin() + kAt + 0x80, expected.begin() + kAt + 0x80 + 127, 0);
+    const std::string title = "NEW \xC9";  // stored as Latin-1, the rest of the field spaces
+    std::fill(expected.begin() + kAt + 0x80, expected.begin() + kAt + 0x80 + 127, ' ');
     std::copy(title.begin(), title.end(), expected.begin() + kAt + 0x80);
     EXPECT_EQ(ReadBytes(path), expected);
 }
