@@ -954,7 +954,13 @@ CWinApp* AfxGetApp() { return g_pApp; }
 CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
 
 int AfxWinMain(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // The program takes no arguments. Qt sees only the program's name, so that none of its own
+    // options ("-platform nosuch", "-style", "-reverse", ...) can change or stop the program;
+    // QT_QPA_PLATFORM and the other environment variables still work.
+    static char fallbackName[] = "vantor";
+    char* qtArgv[] = {argc > 0 && argv && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    QApplication app(qtArgc, qtArgv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vantor"));
     CWinApp* pApp = AfxGetApp();
     if (!pApp) return 1;
@@ -973,7 +979,7 @@ int AfxMessageBox(const std::string& text, UINT type) {
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner && main && main->m_hWnd) owner = AfxWidget(main->m_hWnd);
         const QString caption = QString::fromLatin1(AfxGetApp() ? AfxGetApp()->m_strAppName.c_str() : "");
-        QMessageBox box(owner);
+        VMessageBox box(owner);
         box.setWindowTitle(caption);
         box.setText(Latin1(text));
         box.setIcon((type & 0xF0) == 0 || (type & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning

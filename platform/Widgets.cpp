@@ -55,6 +55,27 @@ void VDialog::ActivateDefault() {
     }
 }
 
+void AfxCentreOverOwner(QWidget* window) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(owner->frameGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void VDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Qt places a dialog by a guessed frame (10 x 40 px where the window system reports none);
+    // now that the size is final, centre it over its owner.
+    AfxCentreOverOwner(this);
+}
+
+void VMessageBox::showEvent(QShowEvent* event) {
+    // The box takes its final size in its own show event; centre after it.
+    QMessageBox::showEvent(event);
+    AfxCentreOverOwner(this);
+}
+
 void VDialog::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     if (notify) notify->WindowProc(WM_PAINT, 0, 0);
@@ -78,7 +99,16 @@ void VDialog::contextMenuEvent(QContextMenuEvent* event) {
         action->setEnabled(!(item.flags & MF_GRAYED));
         action->setData(item.id);
     }
-    QAction* chosen = menu.exec(event->globalPos());
+    // An entry counts when it is triggered, however that happens: a click, a key, or an
+    // assistive tool's "Press" (which triggers the entry without ending the menu's run).
+    // The command runs once the menu has closed, as a chosen menu command does.
+    QAction* chosen = nullptr;
+    connect(&menu, &QMenu::triggered, &menu, [&menu, &chosen](QAction* action) {
+        if (chosen) return;
+        chosen = action;
+        menu.close();
+    });
+    menu.exec(event->globalPos());
     if (chosen && notify) notify->WindowProc(WM_SYSCOMMAND, chosen->data().toUInt(), 0);
 }
 
@@ -127,13 +157,23 @@ void VLabel::paintEvent(QPaintEvent* event) {
 
 namespace {
 // Typing may not make the text longer than the limit; text set by the program may already be
-// longer, and may then still be shortened.
+// longer, and may then still be shortened. What would overflow is cut from the end of what was
+// inserted, so a long paste keeps as much as fits, as edit controls do.
 class LimitValidator : public QValidator {
 public:
     explicit LimitValidator(VEdit* edit) : QValidator(edit), m_edit(edit) {}
-    State validate(QString& input, int&) const override {
-        if (m_edit->limit > 0 && input.size() > m_edit->limit && input.size() > m_edit->lastLength)
-            return Invalid;
+    State validate(QString& input, int& pos) const override {
+        const int room = std::max(m_edit->limit, int(m_edit->accepted.size()));
+        if (m_edit->limit <= 0 || input.size() <= room) return Acceptable;
+        // The inserted text ends at the cursor; the excess lies within it.
+        const int excess = int(input.size()) - room;
+        if (pos < excess) return Invalid;
+        QString cut = input;
+        cut.remove(pos - excess, excess);
+        // Nothing of the insertion fits: refuse it, which keeps the undo history.
+        if (cut == m_edit->accepted) return Invalid;
+        input = cut;
+        pos -= excess;
         return Acceptable;
     }
 
@@ -146,14 +186,14 @@ VEdit::VEdit(QWidget* parent) : QLineEdit(parent) {
     kind = ControlKind::Edit;
     setValidator(new LimitValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
-        lastLength = int(t.size());
+        accepted = t;
         if (!programSet) AfxNotifyParent(this, EN_CHANGE);
     });
 }
 
 void VEdit::SetTextFromProgram(const QString& text) {
     // Known before the set validates it, so a long text counts as valid and stays whole.
-    lastLength = int(text.size());
+    accepted = text;
     programSet = true;
     setText(text);
     programSet = false;

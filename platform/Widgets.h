@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -38,10 +39,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// A message box centred over its owner window.
+class VMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// Centres a window over its owner's window, as dialogs and message boxes on the desktop are.
+void AfxCentreOverOwner(QWidget* window);
 
 class VLabel : public QLabel, public ControlInfo {
 public:
@@ -56,7 +70,7 @@ public:
     explicit VEdit(QWidget* parent);
     void SetTextFromProgram(const QString& text);
     int limit = 0;        // characters that typing may reach; 0: none
-    int lastLength = 0;   // length before the edit being validated
+    QString accepted;     // the text before the edit being validated
     bool programSet = false;
 };
 

@@ -348,29 +348,64 @@ private slots:
         QCOMPARE(f[1], std::string("All Files (*)"));
     }
 
-    // The box carries the application title, and a worker's box shows on the dialog's thread.
+    // The box carries the application title, and a worker's box is built and run on the
+    // dialog's thread, not on the worker's. The box is closed before anything is compared, so a
+    // failing check cannot leave the worker waiting on it.
     void messageBoxFromWorker() {
         QString caption;
-        bool onGui = false;
+        QString text;
+        std::atomic<QThread*> boxThread{nullptr};
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 caption = box->windowTitle();
-                onGui = QThread::currentThread() == qApp->thread();
-                QCOMPARE(box->text(), QString("Can't open file"));
+                text = box->text();
+                boxThread = box->thread();  // the thread that built the box
                 box->accept();
             }
         });
         poll.start(10);
         std::atomic<bool> returned{false};
+        std::atomic<bool> workerIsGuiThread{true};
+        std::atomic<bool> boxOnWorker{true};
         std::thread worker([&] {
+            workerIsGuiThread = QThread::currentThread() == qApp->thread();
             AfxMessageBox("Can't open file");
+            boxOnWorker = boxThread.load() == QThread::currentThread();
             returned = true;
         });
         QTRY_VERIFY(returned.load());
         worker.join();
+        poll.stop();
+        QCOMPARE(text, QString("Can't open file"));
         QCOMPARE(caption, QString("Probe App"));
-        QVERIFY(onGui);
+        QVERIFY(!workerIsGuiThread.load());
+        QVERIFY(!boxOnWorker.load());
+        QCOMPARE(boxThread.load(), qApp->thread());
+    }
+
+    // A message box comes up centred over the main window, wherever that stands. (Qt's own
+    // placement guesses a frame of 10 x 40 px where the window system reports none, as on an
+    // X display without a window manager: gui.placement.xcb runs this there.)
+    void messageBoxCentredOverTheDialog() {
+        QWidget* dialog = AfxWidget(m_dlg->m_hWnd);
+        dialog->move(150, 120);
+        g_testApp->m_pMainWnd = m_dlg.get();
+        QPoint offCentre(1000, 1000);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            offCentre = box->frameGeometry().center() - dialog->frameGeometry().center();
+            box->accept();
+        });
+        poll.start(10);
+        AfxMessageBox(
+            "A longer text than the shortest box holds, so that the box has a size of its own.");
+        poll.stop();
+        g_testApp->m_pMainWnd = nullptr;
+        QVERIFY2(offCentre.manhattanLength() <= 1,
+                 qPrintable(QString("off centre by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
     }
 
     void openUrlHandsOverTheExactAddress() {

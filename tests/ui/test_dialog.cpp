@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -179,6 +180,74 @@ private slots:
         const std::string longer(std::size_t(limit) + 5, 'A');
         m_dlg->SetDlgItemText(id, longer);
         QCOMPARE(m_dlg->GetDlgItemText(id), longer);
+    }
+
+    void pasteIsCutToTheLimit_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString twelve = "ABCDEFGHIJKL";
+        QTest::newRow("Product ID, empty") << 1038 << "" << 0 << 0 << twelve << "ABCDEFGHIJ";
+        QTest::newRow("Product ID, after text")
+            << 1038 << "T-1" << 3 << 0 << twelve << "T-1ABCDEFG";
+        QTest::newRow("Product ID, in the middle")
+            << 1038 << "T-1" << 1 << 0 << twelve << "TABCDEFG-1";
+        QTest::newRow("Product ID, over a selection")
+            << 1038 << "0123456789" << 2 << 4 << "abcdefgh"
+            << "01abcd6789";
+        QTest::newRow("Product ID, full: nothing fits") << 1038 << "0123456789" << 5 << 0 << "xyz"
+                                                        << "0123456789";
+        QTest::newRow("Product ID, fits whole") << 1038 << "T-" << 2 << 0 << "36801N"
+                                                << "T-36801N";
+        QTest::newRow("Media ID") << 1033 << "" << 0 << 0 << twelve << "ABCD";
+        QTest::newRow("Media Config") << 1032 << "" << 0 << 0 << twelve << "ABCDEFGHI";
+        QTest::newRow("control digits") << 1000 << "" << 0 << 0 << "E000F10"
+                                        << "E000";
+        QTest::newRow("expansion digit") << 1001 << "" << 0 << 0 << "F10"
+                                         << "F";
+        QTest::newRow("video digit") << 1002 << "" << 0 << 0 << "10"
+                                     << "1";
+        QTest::newRow("OS digit") << 1003 << "" << 0 << 0 << "01"
+                                  << "0";
+        QTest::newRow("Version") << 1034 << "" << 0 << 0 << "V1.0023"
+                                 << "V1.002";
+        QTest::newRow("Release Date") << 1035 << "" << 0 << 0 << "2000100212"
+                                      << "20001002";
+        QTest::newRow("First-read filename") << 1036 << "" << 0 << 0 << "1ST_READ.BIN    XY"
+                                             << "1ST_READ.BIN    ";
+        QTest::newRow("Manufacturer") << 1037 << "" << 0 << 0 << "SEGA LC-T-36    XY"
+                                      << "SEGA LC-T-36    ";
+        QTest::newRow("Title") << 1039 << "" << 0 << 0 << QString(130, 'T') << QString(127, 'T');
+        QTest::newRow("Title, over a selection") << 1039 << QString(127, 'x') << 10 << 3 << "ABCDE"
+                                                 << QString(10, 'x') + "ABC" + QString(114, 'x');
+    }
+    // A paste longer than the room left keeps as much as fits, in every field, as edit controls
+    // do; a paste that fits goes in whole.
+    void pasteIsCutToTheLimit() {
+        QFETCH(int, id);
+        QFETCH(QString, before);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        m_dlg->SetDlgItemText(id, before.toStdString());
+        QWidget* w = W(id);
+        w->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            line->setSelection(selStart, selLength);
+        } else {
+            auto* multi = qobject_cast<QPlainTextEdit*>(w);
+            QTextCursor cursor = multi->textCursor();
+            cursor.setPosition(selStart);
+            cursor.setPosition(selStart + selLength, QTextCursor::KeepAnchor);
+            multi->setTextCursor(cursor);
+        }
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(QString::fromStdString(m_dlg->GetDlgItemText(id)), after);
     }
 
     void readOnlyFieldsRefuseTypingButCopy_data() {

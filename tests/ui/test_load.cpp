@@ -166,10 +166,14 @@ private slots:
         });
         connect(&m_boxCloser, &QTimer::timeout, this, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QVERIFY(QThread::currentThread() == qApp->thread());
-                QVERIFY(box->isModal());
+                // The store reports from the worker: the box must still be built on the
+                // dialog's thread. Closed first, checked after, so a failure cannot hang.
+                const bool builtOnGuiThread = box->thread() == qApp->thread();
+                const bool modal = box->isModal();
                 m_messages << box->windowTitle() + ": " + box->text();
                 box->accept();
+                QVERIFY(builtOnGuiThread);
+                QVERIFY(modal);
             }
         });
         m_boxCloser.start(10);
