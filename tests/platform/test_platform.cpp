@@ -71,6 +71,14 @@ public:
     void OnBox() { Record(kBox, BN_CLICKED, IsDlgButtonChecked(kBox) ? "1" : "0"); }
     void OnGo() { Record(kDefault, BN_CLICKED, ""); }
     void OnOtherButton() { Record(kOther, BN_CLICKED, ""); }
+    void OnTimer(UINT_PTR id) {
+        ticks.push_back({int(id), QThread::currentThread() == qApp->thread()});
+    }
+    struct Tick {
+        int id;
+        bool onGuiThread;
+    };
+    std::vector<Tick> ticks;
 
     int Count(int id, UINT code) const {
         int n = 0;
@@ -92,14 +100,15 @@ BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
     ON_BN_CLICKED(kBox, &CProbeDlg::OnBox)
     ON_BN_CLICKED(kDefault, &CProbeDlg::OnGo)
     ON_BN_CLICKED(kOther, &CProbeDlg::OnOtherButton)
-END_MESSAGE_MAP()
+    ON_WM_TIMER()
+    END_MESSAGE_MAP()
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
+    class UrlCatcher : public QObject {
+        Q_OBJECT
+    public:
+        QList<QUrl> urls;
+    public slots:
+        void open(const QUrl& url) { urls << url; }
 };
 
 CWinApp* g_testApp = nullptr;
@@ -254,6 +263,40 @@ private slots:
         QCOMPARE(seenBeforeReturn.load(), 1);
         QVERIFY(m_dlg->events.back().onGuiThread);
         QVERIFY(!W(kOther)->isEnabled());
+    }
+
+    // A timer set from a worker ticks on the dialog's thread until the worker kills it; after
+    // KillTimer has returned no tick of it comes.
+    void timerFromWorker() {
+        auto* dlg = m_dlg.get();
+        std::atomic<UINT_PTR> set{0};
+        std::atomic<bool> started{false};
+        std::thread starter([&] {
+            set = dlg->SetTimer(7, 5);
+            started = true;
+        });
+        QTRY_VERIFY(started.load());  // the call is served here, on the dialog's thread
+        starter.join();
+        QCOMPARE(set.load(), UINT_PTR(7));
+        QTRY_VERIFY(m_dlg->ticks.size() >= 3);
+        std::atomic<BOOL> killed{FALSE};
+        std::atomic<bool> done{false};
+        std::thread killer([&] {
+            killed = dlg->KillTimer(7);
+            done = true;
+        });
+        QTRY_VERIFY(done.load());
+        killer.join();
+        QVERIFY(killed.load());
+        const std::size_t count = m_dlg->ticks.size();
+        QTest::qWait(50);
+        QCOMPARE(m_dlg->ticks.size(), count);
+        for (const CProbeDlg::Tick& t : m_dlg->ticks) {
+            QCOMPARE(t.id, 7);
+            QVERIFY(t.onGuiThread);
+        }
+        QVERIFY(!m_dlg->KillTimer(7));
+        QCOMPARE(m_dlg->SetTimer(0, 5), UINT_PTR(0));
     }
 
     // Ending the dialog while a worker still calls into it waits for the worker, serving its
