@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QValidator>
+#include <vector>
 
 #include "Afx.h"
 
@@ -74,20 +75,33 @@ public:
     bool programSet = false;
 };
 
+// The multi-line edit keeps the bytes behind its text: one stored piece per character of the
+// document, so that line separators the user did not touch go back exactly as they came (CR,
+// LF or CR LF: the document turns each into the same line break), whatever is edited elsewhere.
+// A line break the user types or pastes is stored as CR LF.
 class VMultiEdit : public QPlainTextEdit, public ControlInfo {
 public:
     explicit VMultiEdit(QWidget* parent);
     void SetTextFromProgram(const QString& text);
-    // The text as set, character for character, until the user edits it (the document would
-    // turn CR LF into a line break and a no-break space into a space).
-    QString Text() const { return exact; }
-    int limit = 0;
+    QString Text() const;
+    int limit = 0;  // stored characters (a typed line break counts 2) that typing may reach
     bool programSet = false;
-    QString exact;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // Brings the pieces in step with the document after an edit.
+    void Follow();
+    int StoredLength(int from, int to) const;
+    std::vector<QString> m_pieces;  // per document character
+    QString m_shown;                // the document's characters the pieces belong to
+    struct Change {
+        int position = -1;  // -1: none seen; -2: more than one
+        int removed = 0;
+        int added = 0;
+    } m_change;
 };
 
 class VPushButton : public QPushButton, public ControlInfo {

@@ -221,6 +221,11 @@ private slots:
         QTest::newRow("Manufacturer") << 1037 << "" << 0 << 0 << "SEGA LC-T-36    XY"
                                       << "SEGA LC-T-36    ";
         QTest::newRow("Title") << 1039 << "" << 0 << 0 << QString(130, 'T') << QString(127, 'T');
+        // A line break is stored as CR LF: two of the 127 bytes.
+        QTest::newRow("Title, a line break needs two")
+            << 1039 << QString(125, 'x') << 125 << 0 << "\nY" << QString(125, 'x') + "\r\n";
+        QTest::newRow("Title, no room for a line break")
+            << 1039 << QString(126, 'x') << 126 << 0 << "\nY" << QString(126, 'x');
         QTest::newRow("Title, over a selection") << 1039 << QString(127, 'x') << 10 << 3 << "ABCDE"
                                                  << QString(10, 'x') + "ABC" + QString(114, 'x');
     }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -459,6 +461,88 @@ private slots:
         for (qint64 i = 0; i < now.size(); ++i)
             if (now[i] != original[i])
                 QFAIL(qPrintable(QString("byte 0x%1 became 0x%2").arg(i - kHeaderAt, 0, 16).arg(quint8(now[i]), 0, 16)));
+    }
+
+    void titleKeepsUntouchedBytes_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("cursor");  // document position; -1: the end
+        QTest::addColumn<int>("action");  // 0 type, 1 Ctrl+Enter then type, 2 Backspace, 3 paste
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("CR LF, typed at the end")
+            << QByteArray("AB\r\nCD") << -1 << 0 << "X" << QByteArray("AB\r\nCDX");
+        QTest::newRow("LF, typed at the start")
+            << QByteArray("AB\nCD\nEF") << 0 << 0 << "X" << QByteArray("XAB\nCD\nEF");
+        QTest::newRow("lone CR") << QByteArray("AB\rCD") << -1 << 0 << "X" << QByteArray("AB\rCDX");
+        QTest::newRow("mixed separators") << QByteArray("L1\r\nL2\nL3\rL4\n\r") << 2 << 0 << "Z"
+                                          << QByteArray("L1Z\r\nL2\nL3\rL4\n\r");
+        QTest::newRow("Latin-1 bytes")
+            << QByteArray("Caf\xE9 \xA0\xFF\x01\t\x7F\x80\r\n\xAD") << -1 << 0 << "!"
+            << QByteArray("Caf\xE9 \xA0\xFF\x01\t\x7F\x80\r\n\xAD!");
+        QTest::newRow("typed between separators")
+            << QByteArray("A\r\n\rB") << 2 << 0 << "X" << QByteArray("A\r\nX\rB");
+        QTest::newRow("Ctrl+Enter is CR LF")
+            << QByteArray("AB\nCD") << -1 << 1 << "E" << QByteArray("AB\nCD\r\nE");
+        QTest::newRow("a separator deleted")
+            << QByteArray("AB\rCD\nEF") << 3 << 2 << "" << QByteArray("ABCD\nEF");
+        QTest::newRow("line breaks pasted") << QByteArray("AB\rCD") << -1 << 3 << "1\n2\r3\r\n4"
+                                            << QByteArray("AB\rCD1\r\n2\r\n3\r\n4");
+    }
+    // Bytes of the Title the user did not touch go back exactly after an edit elsewhere in it;
+    // a line break the user types or pastes is stored as CR LF.
+    void titleKeepsUntouchedBytes() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, cursor);
+        QFETCH(int, action);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        Header h = SampleHeader();
+        Put(h, 0x80, 127, stored);
+        h[0x80 + std::size_t(stored.size())] = 0;  // the title ends here
+        const QByteArray original = ImageWith(h);
+        const QString path = Path("title.cdi");
+        QVERIFY(WriteAll(path, original));
+        Load(path);
+        QCOMPARE(QByteArray::fromStdString(Text(1039)), stored);
+        auto* edit = qobject_cast<QPlainTextEdit*>(W(1039));
+        edit->setFocus();
+        QTextCursor c = edit->textCursor();
+        if (cursor < 0)
+            c.movePosition(QTextCursor::End);
+        else
+            c.setPosition(cursor);
+        edit->setTextCursor(c);
+        switch (action) {
+            case 0:
+                QTest::keyClicks(edit, text);
+                break;
+            case 1:
+                QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+                QTest::keyClicks(edit, text);
+                break;
+            case 2:
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                break;
+            case 3:
+                QGuiApplication::clipboard()->setText(text);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+        }
+        QCOMPARE(QByteArray::fromStdString(Text(1039)), expected);
+        Click(IDC_SAVE);
+        QVERIFY(m_messages.isEmpty());
+        QByteArray written = original;
+        written.replace(kHeaderAt, 256,
+                        HeaderBytesAfter(h, {"title=" + QString::fromLatin1(expected)}));
+        const QByteArray now = ReadAll(path);
+        for (qint64 i = 0; i < now.size(); ++i)
+            if (now[i] != written[i])
+                QFAIL(qPrintable(QString("byte 0x%1 became 0x%2")
+                                     .arg(i - kHeaderAt, 0, 16)
+                                     .arg(quint8(now[i]), 0, 16)));
+        // What was saved is what Undo shows.
+        Click(IDC_UNDO);
+        QCOMPARE(QByteArray::fromStdString(Text(1039)), expected);
     }
 
     // An edit to one field writes that field only: the others keep their bytes, also those
