@@ -1,5 +1,7 @@
 #include "Widgets.h"
 
+#include <qdrawutil.h>
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -8,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
@@ -376,6 +379,27 @@ VGroupBox::VGroupBox(QWidget* parent) : QGroupBox(parent) {
     kind = ControlKind::GroupBox;
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int VGroupBox::FrameTop() const {
+    return QFontMetrics(font()).height() / 2;
+}
+
+void VGroupBox::paintEvent(QPaintEvent*) {
+    // As desktop group boxes draw it: the frame's top line runs through the middle of the
+    // title, which stands on the line. The template places the controls inside for that; a
+    // title above the frame would push the line down through them.
+    // An etched frame of its own: styles put their group frame below a title line.
+    QPainter painter(this);
+    qDrawShadeRect(&painter, rect().adjusted(0, FrameTop(), 0, 0), palette(), true, 1, 0);
+    if (title().isEmpty()) return;
+    const QFontMetrics metrics(font());
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
+    const int left = metrics.averageCharWidth();
+    const QRect text(left + gap, 0, metrics.horizontalAdvance(title()), metrics.height());
+    painter.fillRect(text.adjusted(-gap, 0, gap, 0), palette().color(backgroundRole()));
+    style()->drawItemText(&painter, text, Qt::AlignLeft | Qt::AlignTop | Qt::TextHideMnemonic,
+                          palette(), isEnabled(), title(), QPalette::WindowText);
 }
 
 // ---- Toolbar ------------------------------------------------------------------------------------

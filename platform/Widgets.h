@@ -118,6 +118,11 @@ public:
 class VGroupBox : public QGroupBox, public ControlInfo {
 public:
     explicit VGroupBox(QWidget* parent);
+    // The frame's top line, from the box's top: the middle of the title.
+    int FrameTop() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class VToolBar : public QToolBar, public ControlInfo {

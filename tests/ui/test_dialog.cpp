@@ -438,6 +438,85 @@ private slots:
         QCOMPARE(colours(), QSet<QRgb>{face.rgb() & 0xFFFFFF});
     }
 
+    // Each group's frame runs its top line through the middle of its title, as desktop group
+    // boxes do, so that no control inside crosses the line (the digit fields 1000-1003 and
+    // "(J)apan" stand right below it).
+    void groupFramesClearTheirControls() {
+        const QColor face = Dialog()->palette().color(QPalette::Window);
+        int groups = 0;
+        for (QGroupBox* group : Dialog()->findChildren<QGroupBox*>()) {
+            ++groups;
+            const QImage image = group->grab().toImage();
+            // The top line, left of the title (which stands on the line a character in).
+            const QFontMetrics fm(group->font());
+            const int x = std::max(4, fm.averageCharWidth() / 2 + 1);
+            int line = -1;
+            for (int y = 0; y < image.height() && line < 0; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - face.red()) + std::abs(c.green() - face.green()) +
+                        std::abs(c.blue() - face.blue()) >
+                    24)
+                    line = y;
+            }
+            QVERIFY2(line >= 0, qPrintable(group->title()));
+            // The title's ink reaches above and below the line.
+            int top = image.height(), bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int tx = 0;
+                     tx < std::min(image.width() - 10, fm.horizontalAdvance(group->title()) +
+                                                           2 * fm.averageCharWidth());
+                     ++tx) {
+                    const QColor c = image.pixelColor(tx, y);
+                    if (c.lightness() < face.lightness() - 80) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            QVERIFY2(top < line && bottom > line, qPrintable(QString("%1: title %2-%3, line %4")
+                                                                 .arg(group->title())
+                                                                 .arg(top)
+                                                                 .arg(bottom)
+                                                                 .arg(line)));
+            const int lineY = group->y() + line;
+            for (QWidget* w : Dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w == group || qobject_cast<QGroupBox*>(w) || !w->isVisible()) continue;
+                if (!group->geometry().contains(w->geometry())) continue;
+                QVERIFY2(w->y() > lineY, qPrintable(QString("%1 at y %2, %3's line at %4")
+                                                        .arg(w->accessibleName())
+                                                        .arg(w->y())
+                                                        .arg(group->title())
+                                                        .arg(lineY)));
+            }
+        }
+        QCOMPARE(groups, 5);
+    }
+
+    // The longest status text fits the label in the font it is drawn in: drawn in a label
+    // twice as wide, its last red pixel still falls inside the real width.
+    void statusLineHoldsTheLongestText() {
+        QWidget* label = W(IDC_STATUS);
+        const QSize size = label->size();
+        m_dlg->SetDlgItemText(IDC_STATUS, SearchingText(100, 100));
+        QCOMPARE(m_dlg->GetDlgItemText(IDC_STATUS), std::string("Searching... 100%"));
+        QCOMPARE(label->size(), size);
+        label->resize(size.width() * 2, size.height());
+        const QImage image = label->grab().toImage();
+        label->resize(size);
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 100)
+                    right = std::max(right, x);
+        QVERIFY(right > 0);
+        QVERIFY2(right < size.width(),
+                 qPrintable(QString("text %1 px, label %2 px").arg(right + 1).arg(size.width())));
+        // Nothing else of the dialog lies under the label.
+        const QRect area = label->geometry();
+        for (QWidget* other : Dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != label && other->isVisible() && !qobject_cast<QToolBar*>(other))
+                QVERIFY2(!other->geometry().intersects(area), qPrintable(other->accessibleName()));
+    }
+
     // Minimisable, neither maximisable nor resizable, centred, with its icon.
     void windowFrame() {
         QWidget* d = Dialog();
