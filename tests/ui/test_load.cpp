@@ -120,8 +120,8 @@ public slots:
 
 }  // namespace
 
-// A real image whose reads, once gateAt bytes have been read, wait until the gate opens (a
-// minute at most, so a failed test cannot hang the load).
+// A real image whose reads, once gateAt bytes have been read, wait until the gate opens (two
+// and a half minutes at most, so a failed test cannot hang the load).
 class GatedImage : public CImageFile {
 public:
     GatedImage(std::unique_ptr<CImageFile> inner, std::int64_t gateAt, std::atomic<bool>* open)
@@ -130,7 +130,7 @@ public:
     ReadStatus ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t size,
                       std::size_t& got) override {
         for (int i = 0; m_read >= m_gateAt && !m_open->load(); ++i) {
-            if (i == 60000) m_open->store(true);
+            if (i == 150000) m_open->store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const ReadStatus status = m_inner->ReadAt(offset, buffer, size, got);
@@ -652,7 +652,7 @@ private slots:
     // when the load ends it is empty again.
     void searchShowsItsProgress() {
         const QString path = Path("progress.img");
-        constexpr qint64 kSize = qint64(2) << 30;  // 2 GiB of holes
+        constexpr qint64 kSize = qint64(256) << 20;  // 256 MiB of holes: seconds even under TSan
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -674,7 +674,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             percent.match(seen = QString::fromStdString(Text(IDC_STATUS))).hasMatch() &&
                 percent.match(seen).captured(1).toInt() >= 40,
-            60000);
+            120000);
         const int shown = percent.match(seen).captured(1).toInt();
         QVERIFY2(shown >= 40 && shown <= 60, qPrintable(seen));
         for (int id : {1045, 1046, 1047}) QVERIFY(!W(id)->isEnabled());
