@@ -238,6 +238,12 @@ inline bool WriteRefused(const std::string& path) {
 #endif
 }
 
+// A file in a folder as the program names it: joined with the system's separator ("\\" on
+// Windows).
+inline std::string Joined(const std::string& folder, const std::string& name) {
+    return (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
+}
+
 // Changes the current folder for the scope and returns to the old one afterwards.
 class InFolder {
 public:

@@ -1,10 +1,13 @@
 // vantor-cli on disc sets (.gdi, .cue) and on several images per call.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -151,7 +154,8 @@ TEST_P(DiscSetCli, ShowAndSetWorkOnTheBootTrack) {
     ASSERT_FALSE(j.is_discarded()) << shown.out;
     EXPECT_EQ(j["path"], index);
     EXPECT_EQ(j["index"], index);
-    EXPECT_EQ(j["track_file"], t3);
+    const std::string t3Shown = Joined(dir.Path(), c.t3);
+    EXPECT_EQ(j["track_file"], t3Shown);
     EXPECT_EQ(j["track_number"], 3);
     EXPECT_EQ(j["offset"], 16);
     EXPECT_EQ(j["sector"], nlohmann::ordered_json({{"layout", "mode1_2352"}, {"edc_ok", true}}));
@@ -159,7 +163,7 @@ TEST_P(DiscSetCli, ShowAndSetWorkOnTheBootTrack) {
 
     const RunResult text1 = RunCli({"show", index});
     EXPECT_EQ(text1.exitCode, 0);
-    EXPECT_NE(text1.out.find("Track file:               " + t3 + "\n"), std::string::npos)
+    EXPECT_NE(text1.out.find("Track file:               " + t3Shown + "\n"), std::string::npos)
         << text1.out;
     EXPECT_NE(text1.out.find("Track number:             3 (2352-byte sectors)\n"),
               std::string::npos);
@@ -192,9 +196,13 @@ TEST(CliSets, IndexThatIsNotAFileIsRefused) {
     TempDir dir;
     const std::string folder = dir / "folder.gdi";
     const std::string fifo = dir / "fifo.cue";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::vector<std::pair<std::string, const char*>> rows{{folder, "directory"}};
+#ifndef _WIN32  // Windows has no FIFOs
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    for (const auto& [path, why] : {std::pair{folder, "directory"}, {fifo, "not a regular file"}}) {
+    rows.push_back({fifo, "not a regular file"});
+#endif
+    for (const auto& [path, why] : rows) {
         const RunResult r = RunCli({"set", path, "--title", "X"});
         EXPECT_EQ(r.exitCode, 3);
         EXPECT_EQ(r.out, "");
@@ -264,8 +272,14 @@ TEST_P(Batch, EachImageOnItsOwnInArgumentOrder) {
         paths.push_back(path);
         if (img.kind == Kind::Missing) continue;
         WriteBytes(path, SmallImage(img.kind == Kind::Headerless ? nullptr : "OLD"));
+#ifdef _WIN32
+        ASSERT_TRUE(SetReadOnly(path, img.kind == Kind::ReadOnly));
+        if (img.kind == Kind::ReadOnly && !WriteRefused(path))
+            GTEST_SKIP() << "this user may write to read-only files";
+#else
         // Another user than the owner runs the command, so that read-only holds for root too.
         ASSERT_EQ(::chmod(path.c_str(), img.kind == Kind::ReadOnly ? 0444 : 0666), 0);
+#endif
     }
     std::vector<Bytes> before;
     for (const std::string& p : paths) before.push_back(ReadBytes(p));
@@ -427,13 +441,13 @@ TEST(CliSets, JsonLinesNameTheSetWhenItFails) {
     ASSERT_EQ(lines.size(), 2u) << r.out;
     const auto a = nlohmann::ordered_json::parse(lines[0]);
     const auto b = nlohmann::ordered_json::parse(lines[1]);
-    EXPECT_EQ(
-        a, nlohmann::ordered_json(
-               {{"path", empty},
-                {"index", empty},
-                {"track_file", dir / "t3.bin"},
-                {"track_number", 3},
-                {"error", {{"code", 1}, {"message", "no boot header in " + (dir / "t3.bin")}}}}));
+    const std::string t3 = Joined(dir.Path(), "t3.bin");
+    EXPECT_EQ(a, nlohmann::ordered_json(
+                     {{"path", empty},
+                      {"index", empty},
+                      {"track_file", t3},
+                      {"track_number", 3},
+                      {"error", {{"code", 1}, {"message", "no boot header in " + t3}}}}));
     EXPECT_EQ(b["index"], broken);
     EXPECT_TRUE(b["track_file"].is_null());
     EXPECT_EQ(b["error"]["code"], 3);
@@ -441,7 +455,9 @@ TEST(CliSets, JsonLinesNameTheSetWhenItFails) {
               std::string::npos);
 }
 
-// A name that is not UTF-8 still gives valid JSON lines (its odd bytes replaced).
+// A name that is not UTF-8 still gives valid JSON lines (its odd bytes replaced). Windows
+// names are always Unicode.
+#ifndef _WIN32
 TEST(CliSets, JsonLinesStayValidForNamesThatAreNotUtf8) {
     TempDir dir;
     const std::string latin1 = dir / "caf\xE9.bin", missing = dir / "gone\xFF.bin";
@@ -457,14 +473,21 @@ TEST(CliSets, JsonLinesStayValidForNamesThatAreNotUtf8) {
     EXPECT_EQ(a["offset"], kAt);
     EXPECT_EQ(b["error"]["code"], 3);
 }
+#endif
 
 // The same file named twice (once through a symbolic link) is set once and left alone once.
 TEST(CliSets, SameFileTwiceTakesTurns) {
     TempDir dir;
     const std::string a = dir / "a.bin", link = dir / "link.bin";
     WriteBytes(a, SmallImage("OLD"));
+#ifdef _WIN32
+    // Symbolic links need privileges on Windows: another spelling of the same name instead.
+    const std::string second = dir / "./a.bin";
+#else
     ASSERT_EQ(::symlink(a.c_str(), link.c_str()), 0);
-    const RunResult r = RunCli({"set", a, link, a, "--title", "NEW", "--jobs", "3"});
+    const std::string second = link;
+#endif
+    const RunResult r = RunCli({"set", a, second, a, "--title", "NEW", "--jobs", "3"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err,
               "vantor-cli: 3 images: 1 changed, 2 unchanged, 0 without a header, 0 failed\n");
