@@ -25,8 +25,10 @@
 #endif
 #if defined(__GNUC__) || defined(__clang__)
 #define VANTOR_INLINE __attribute__((always_inline)) inline
+#define VANTOR_UNROLL _Pragma("GCC unroll 16")
 #else
 #define VANTOR_INLINE inline
+#define VANTOR_UNROLL
 #endif
 
 namespace {
@@ -54,18 +56,18 @@ constexpr std::size_t KeyIndex(unsigned char at, unsigned char far) {
     return std::size_t(far) + 4 * std::size_t(at);
 }
 
-// How far back from the probe the signature would start, by key. Keys outside the signature
+// Where the signature would start, relative to the probe, by key. Keys outside the signature
 // read 0 or share a slot: the compare after the lookup rejects them either way.
 struct ProbeTable {
-    unsigned char back[KeyIndex(255, 255) + 1] = {};
+    signed char shift[KeyIndex(255, 255) + 1] = {};
 };
 
 constexpr ProbeTable MakeProbeTable() {
     ProbeTable t;
     for (std::size_t j = 0; j < kStride; ++j)
-        t.back[KeyIndex(static_cast<unsigned char>(kSig[j]),
-                        static_cast<unsigned char>(kSig[j + kKeyFar]))] =
-            static_cast<unsigned char>(j);
+        t.shift[KeyIndex(static_cast<unsigned char>(kSig[j]),
+                         static_cast<unsigned char>(kSig[j + kKeyFar]))] =
+            static_cast<signed char>(-int(j));
     return t;
 }
 
@@ -103,14 +105,20 @@ constexpr bool AnchorsCoverEveryStart() {
 }
 static_assert(AnchorsCoverEveryStart(), "the block test must see every signature in the block");
 
-// Probes one block of starts [i, i + kBlock); bytes up to i + kBlock + 30 are readable.
-// Probes cover disjoint, rising ranges of starts, so the first hit is the lowest.
+// After a block with "SE" the next ones are probed without the test: data with "SE" in one
+// block tends to have it in the next, and probing alone costs less than testing and probing.
+// Every eighth block is tested again, so sparse data soon goes back to the test alone.
+constexpr int kUntestedRun = 7;
+
+// Probes the block of starts [block, block + kBlock); bytes up to block + kBlock + 30 are
+// readable. Probes cover disjoint, rising ranges of starts, so the first hit is the lowest.
 template <class Equal32>
-VANTOR_INLINE std::int64_t ProbeBlock(const unsigned char* data, std::size_t i, Equal32 equal) {
+VANTOR_INLINE std::int64_t ProbeBlock(const unsigned char* block, Equal32 equal) {
+    VANTOR_UNROLL
     for (std::size_t t = 0; t < kProbes; ++t) {
-        const std::size_t p = i + kStride - 1 + t * kStride;
-        const std::size_t s = p - kProbeTable.back[KeyIndex(data[p], data[p + kKeyFar])];
-        if (equal(data + s)) return std::int64_t(s);
+        const unsigned char* p = block + kStride - 1 + t * kStride;
+        const unsigned char* at = p + kProbeTable.shift[KeyIndex(p[0], p[kKeyFar])];
+        if (equal(at)) return at - block;
     }
     return -1;
 }
@@ -123,15 +131,21 @@ VANTOR_INLINE std::int64_t FindKernel(const unsigned char* data, std::size_t siz
     if (size < kSigSize) return -1;
     const std::size_t positions = size - kSigSize + 1;
     std::size_t i = 0;
+    int untested = 0;
     for (; i + kBlock <= positions; i += kBlock) {
-        if (!anyAnchor(data + i + kAnchorAt)) continue;
-        const std::int64_t hit = ProbeBlock(data, i, equal);
-        if (hit >= 0) return hit;
+        if (untested > 0)
+            --untested;
+        else if (!anyAnchor(data + i + kAnchorAt))
+            continue;
+        else
+            untested = kUntestedRun;
+        const std::int64_t hit = ProbeBlock(data + i, equal);
+        if (hit >= 0) return std::int64_t(i) + hit;
     }
     if (i == positions) return -1;
     unsigned char last[kBlock + kCarry] = {};
     std::memcpy(last, data + i, size - i);
-    const std::int64_t hit = ProbeBlock(last, 0, equal);
+    const std::int64_t hit = ProbeBlock(last, equal);
     return hit < 0 ? -1 : std::int64_t(i) + hit;
 }
 
@@ -195,14 +209,15 @@ VANTOR_AVX2 bool AnyAnchorAvx2(const unsigned char* w) {
     return !_mm256_testz_si256(acc, acc);
 }
 
-VANTOR_AVX2 std::int64_t ProbeBlockAvx2(const unsigned char* data, std::size_t i) {
+VANTOR_AVX2 std::int64_t ProbeBlockAvx2(const unsigned char* block) {
     const __m256i sig = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sig()));
+    VANTOR_UNROLL
     for (std::size_t t = 0; t < kProbes; ++t) {
-        const std::size_t p = i + kStride - 1 + t * kStride;
-        const std::size_t s = p - kProbeTable.back[KeyIndex(data[p], data[p + kKeyFar])];
+        const unsigned char* p = block + kStride - 1 + t * kStride;
+        const unsigned char* at = p + kProbeTable.shift[KeyIndex(p[0], p[kKeyFar])];
         const __m256i eq =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + s)), sig);
-        if (_mm256_movemask_epi8(eq) == -1) return std::int64_t(s);
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), sig);
+        if (_mm256_movemask_epi8(eq) == -1) return at - block;
     }
     return -1;
 }
@@ -211,15 +226,21 @@ __attribute__((target("avx2"))) std::int64_t FindAvx2(const unsigned char* data,
     if (size < kSigSize) return -1;
     const std::size_t positions = size - kSigSize + 1;
     std::size_t i = 0;
+    int untested = 0;
     for (; i + kBlock <= positions; i += kBlock) {
-        if (!AnyAnchorAvx2(data + i + kAnchorAt)) continue;
-        const std::int64_t hit = ProbeBlockAvx2(data, i);
-        if (hit >= 0) return hit;
+        if (untested > 0)
+            --untested;
+        else if (!AnyAnchorAvx2(data + i + kAnchorAt))
+            continue;
+        else
+            untested = kUntestedRun;
+        const std::int64_t hit = ProbeBlockAvx2(data + i);
+        if (hit >= 0) return std::int64_t(i) + hit;
     }
     if (i == positions) return -1;
     unsigned char last[kBlock + kCarry] = {};
     std::memcpy(last, data + i, size - i);
-    const std::int64_t hit = ProbeBlockAvx2(last, 0);
+    const std::int64_t hit = ProbeBlockAvx2(last);
     return hit < 0 ? -1 : std::int64_t(i) + hit;
 }
 #undef VANTOR_AVX2
