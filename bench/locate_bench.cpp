@@ -3,6 +3,8 @@
 //                                        the names "locate_bench shapes" prints
 //   locate_bench locate FILE             prints the header offset or "none"
 //   locate_bench read-core FILE CHUNK / read-posix FILE CHUNK   reads only, for comparison
+//   locate_bench touch FILE              reads 1 MiB at a time and reads one byte of every 64
+//   locate_bench time COMMAND ARGS...    prints the command's elapsed and processor microseconds
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +18,10 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 #endif
 
 #include "ImageFile.h"
@@ -196,27 +201,68 @@ int Locate(const char* path) {
 }
 
 // Reading alone, to tell the file access from the search: through the core's file class,
-// or (POSIX) with plain read().
-int ReadOnly(const char* path, std::size_t chunk, bool posix) {
-    std::vector<unsigned char> buf(chunk);
+// or (POSIX) with plain read(); "touch" also reads one byte of every 64, which is the least
+// any search must do. Reads go to the same place in the buffer as the locator's (an offset
+// of 31 bytes), since the copy into a buffer starting near a page's start is far slower here.
+int ReadOnly(const char* path, std::size_t chunk, bool posix, bool touch) {
+    std::vector<unsigned char> room(chunk + 31);
+    unsigned char* buf = room.data() + 31;
     unsigned long long total = 0;
+    unsigned char seen = 0;
+    const auto look = [&](std::size_t n) {
+        if (touch)
+            for (std::size_t i = 0; i < n; i += 64) seen |= buf[i];
+        total += n;
+    };
     if (posix) {
 #ifndef _WIN32
         const int fd = open(path, O_RDONLY);
         if (fd < 0) return 3;
-        for (ssize_t n; (n = read(fd, buf.data(), chunk)) > 0;) total += std::size_t(n);
+        for (ssize_t n; (n = read(fd, buf, chunk)) > 0;) look(std::size_t(n));
         close(fd);
 #endif
     } else {
         auto file = OpenImageFile(path, true);
         if (!file) return 3;
-        for (std::size_t got = chunk; got == chunk; total += got)
-            if (file->ReadAt(std::int64_t(total), buf.data(), chunk, got) != ReadStatus::Ok)
-                return 3;
+        for (std::size_t got = chunk; got == chunk;) {
+            if (file->ReadAt(std::int64_t(total), buf, chunk, got) != ReadStatus::Ok) return 3;
+            look(got);
+        }
     }
-    std::cout << total << "\n";
+    std::cout << total << (seen ? "\n" : " \n");
     PrintPeakMemory();
     return 0;
+}
+
+// Runs a command with its output thrown away and prints its elapsed and processor time
+// (user + system) in microseconds. The shell's own "times" counts in 10 ms ticks, too
+// coarse for runs of 100 ms.
+int TimeCommand(char** argv) {
+#ifndef _WIN32
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return 3;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return 3;
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    const auto us = [](const timeval& t) { return (long long)t.tv_sec * 1'000'000 + t.tv_usec; };
+    std::cout << wall.count() << " " << us(usage.ru_utime) + us(usage.ru_stime) << "\n";
+    return 0;
+#else
+    (void)argv;
+    return 2;
+#endif
 }
 
 }  // namespace
@@ -225,12 +271,15 @@ int main(int argc, char** argv) {
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "locate" && argc == 3) return Locate(argv[2]);
     if ((cmd == "read-core" || cmd == "read-posix") && argc == 4)
-        return ReadOnly(argv[2], std::size_t(std::atoll(argv[3])), cmd == "read-posix");
+        return ReadOnly(argv[2], std::size_t(std::atoll(argv[3])), cmd == "read-posix", false);
+    if (cmd == "time" && argc >= 3) return TimeCommand(argv + 2);
+    if (cmd == "touch" && argc == 3) return ReadOnly(argv[2], kBlock, false, true);
     if (cmd == "make" && argc == 5) return Make(argv[2], argv[3], std::atoll(argv[4]));
     if (cmd == "shapes" && argc == 2) {
         for (const Shape& s : kShapes) std::cout << s.name << "\n";
         return 0;
     }
-    std::cerr << "usage: locate_bench locate FILE | make SHAPE FILE BYTES | shapes\n";
+    std::cerr << "usage: locate_bench locate FILE | make SHAPE FILE BYTES | shapes | touch FILE |"
+                 " read-core FILE CHUNK | read-posix FILE CHUNK\n";
     return 2;
 }
