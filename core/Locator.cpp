@@ -149,22 +149,34 @@ VANTOR_INLINE std::int64_t FindKernel(const unsigned char* data, std::size_t siz
     return hit < 0 ? -1 : std::int64_t(i) + hit;
 }
 
-// Plain C++: fixed-length loops that compilers may vectorise. A position matches where the
-// XOR with the wanted bytes is zero; the smallest such value over the block tells whether
-// any did. It tests odd distances too, which only makes the test less selective.
+// Plain C++: a fixed-length loop over 16-bit words, which compilers may vectorise.
 VANTOR_INLINE bool AnyAnchorPlain(const unsigned char* w) {
-    unsigned char least = 0xFF;
-    for (std::size_t k = 0; k < kBlock; ++k) {
-        const auto x = static_cast<unsigned char>((w[k] ^ 'S') | (w[k + 1] ^ 'E'));
-        least = x < least ? x : least;
+    std::uint16_t anchor;
+    std::memcpy(&anchor, "SE", 2);
+    std::uint16_t found = 0;
+    for (std::size_t k = 0; k < kBlock; k += 2) {
+        std::uint16_t word;
+        std::memcpy(&word, w + k, 2);
+        found |= static_cast<std::uint16_t>(word == anchor);
     }
-    return least == 0;
+    return found != 0;
+}
+
+// Four 8-byte words XORed with the signature's: no call and no branch per byte, so a
+// compare that fails late costs what one that fails early does.
+VANTOR_INLINE bool EqualPlain(const unsigned char* at) {
+    std::uint64_t diff = 0;
+    for (std::size_t k = 0; k < kSigSize; k += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, at + k, 8);
+        std::memcpy(&b, Sig() + k, 8);
+        diff |= a ^ b;
+    }
+    return diff == 0;
 }
 
 std::int64_t FindPlain(const unsigned char* data, std::size_t size) {
-    return FindKernel(data, size, AnyAnchorPlain, [](const unsigned char* at) {
-        return std::memcmp(at, Sig(), kSigSize) == 0;
-    });
+    return FindKernel(data, size, AnyAnchorPlain, EqualPlain);
 }
 
 #if VANTOR_SSE2
