@@ -83,6 +83,19 @@ constexpr bool KeysNameOneStart() {
 }
 static_assert(KeysNameOneStart(), "each probe key must name a single start");
 
+// Two signatures less than kStride apart would overlap in more than six bytes; the signature
+// only overlaps itself in its first and last "S". So one probe never has two starts to name.
+constexpr bool NoTwoStartsPerProbe() {
+    for (std::size_t d = 1; d < kStride; ++d) {
+        bool overlaps = true;
+        for (std::size_t k = 0; k + d < kSigSize; ++k)
+            overlaps = overlaps && kSig[k] == kSig[k + d];
+        if (overlaps) return false;
+    }
+    return true;
+}
+static_assert(NoTwoStartsPerProbe(), "signatures one probe covers cannot overlap");
+
 constexpr ProbeTable kProbeTable = MakeProbeTable();
 
 // The block test looks for the bytes "SE" at even distances from the block's start, in the
