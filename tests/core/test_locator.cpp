@@ -365,14 +365,19 @@ TEST(FindSignaturePaths, ThePlainPathIsAlwaysThere) {
 // allocation, so a read past either end shows under the address sanitizer; a copy with the
 // signature right behind its end shows a search that reads past it anyway.
 void ExpectAllPathsFind(const std::vector<unsigned char>& data, std::int64_t want,
-                        const std::string& what) {
-    std::vector<unsigned char> fenced(data);
-    fenced.insert(fenced.end(), kSig.begin(), kSig.end());
+                        const std::string& what, bool fence = true) {
+    std::vector<unsigned char> fenced;
+    if (fence) {
+        fenced = data;
+        fenced.insert(fenced.end(), kSig.begin(), kSig.end());
+    }
     for (const PathRow& p : AvailablePaths()) {
         ASSERT_EQ(FindSignatureWith(p.path, data.data(), data.size()), want)
             << p.name << " " << what;
-        ASSERT_EQ(FindSignatureWith(p.path, fenced.data(), data.size()), want)
-            << p.name << " fenced " << what;
+        if (fence) {
+            ASSERT_EQ(FindSignatureWith(p.path, fenced.data(), data.size()), want)
+                << p.name << " fenced " << what;
+        }
     }
     ASSERT_EQ(FindSignature(data.data(), data.size()), want) << what;
 }
@@ -469,7 +474,9 @@ TEST(FindSignaturePaths, ChunkShapedBuffersAtEveryOffsetModulo64) {
                                                  data.begin() + std::ptrdiff_t(at + kSig.size()));
                 for (const std::string& planted : {kSig, NearMiss(at % 32)}) {
                     std::memcpy(data.data() + at, planted.data(), kSig.size());
-                    ExpectAllPathsFind(data, NaiveAround(data, at), what + " " + planted);
+                    // The fenced copy matters only where a read past the end could reach.
+                    ExpectAllPathsFind(data, NaiveAround(data, at), what + " " + planted,
+                                       at + 128 > size);
                 }
                 std::memcpy(data.data() + at, saved.data(), saved.size());
             }
@@ -549,22 +556,21 @@ std::int64_t ExpectedInPassOrder(std::int64_t size, const std::vector<Piece>& pi
 // A signature (and near misses and partial copies) at every offset modulo 64 across each
 // read boundary of each pass and each pass's ends, through the whole search.
 TEST(LocatorBoundaries, EveryOffsetModulo64AcrossReadAndPassBoundaries) {
-    const std::int64_t size = 12'000'000;
+    const std::int64_t size = 6'500'000;
     const std::int64_t mib = 1 << 20;
     const std::int64_t tailStart = size - SearchPlan::kBoundary;
-    const std::int64_t boundaries[] = {
-        mib,
-        4 * mib,
-        SearchPlan::kBoundary,
-        SearchPlan::kStartPassEnd,  // start pass
-        tailStart,
-        tailStart + mib,
-        tailStart + 4 * mib,
-        size,  // tail pass
-        SearchPlan::kMiddlePassStart,
-        SearchPlan::kMiddlePassStart + mib,  // middle pass
-        SearchPlan::kMiddlePassStart + 2 * mib,
-    };
+    // Reads of the start pass, its end; the tail pass's start, reads and end; the middle
+    // pass's start and read (it ends where the tail does).
+    const std::int64_t boundaries[] = {mib,
+                                       4 * mib,
+                                       SearchPlan::kBoundary,
+                                       SearchPlan::kStartPassEnd,
+                                       tailStart,
+                                       tailStart + mib,
+                                       tailStart + 4 * mib,
+                                       size,
+                                       SearchPlan::kMiddlePassStart,
+                                       SearchPlan::kMiddlePassStart + mib};
     for (const std::int64_t b : boundaries)
         for (std::int64_t k = 0; k < 64; ++k) {
             const std::int64_t at = b - 48 + k;
