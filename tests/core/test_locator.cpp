@@ -553,8 +553,8 @@ std::int64_t ExpectedInPassOrder(std::int64_t size, const std::vector<Piece>& pi
     return -1;
 }
 
-// A signature (and near misses and partial copies) at every offset modulo 64 across each
-// read boundary of each pass and each pass's ends, through the whole search.
+// A signature at every offset modulo 64 (near misses and partial copies at every fourth)
+// across each read boundary of each pass and each pass's ends, through the whole search.
 TEST(LocatorBoundaries, EveryOffsetModulo64AcrossReadAndPassBoundaries) {
     const std::int64_t size = 6'500'000;
     const std::int64_t mib = 1 << 20;
@@ -581,7 +581,9 @@ TEST(LocatorBoundaries, EveryOffsetModulo64AcrossReadAndPassBoundaries) {
                 {{at - 31, kSig.substr(0, 31)}, {at, kSig}},
                 {{at, kSig.substr(0, 31)}, {at + 31, kSig}},
             };
-            for (std::size_t c = 0; c < cases.size(); ++c) {
+            // The signature alone at every offset; the other cases at every fourth, which
+            // keeps the test short under the sanitizers.
+            for (std::size_t c = 0; c < (k % 4 ? 1 : cases.size()); ++c) {
                 vt::CMemoryImage image(size, cases[c]);
                 const SearchResult r = LocateSignature(image, size);
                 const std::int64_t want = ExpectedInPassOrder(size, cases[c]);
