@@ -14,10 +14,13 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "AreaText.h"
+#include "Batch.h"
 #include "BootHeader.h"
+#include "DiscSet.h"
 #include "ImageFile.h"
 #include "Latin1.h"
 #include "MediaId.h"
@@ -174,11 +177,11 @@ Flags DecodePeripherals(CBootHeader& header) {
     return flags;
 }
 
-// One line whatever the message carries: a path may hold newlines or other control bytes.
-void Fail(std::ostream& err, const std::string& message) {
+// One line whatever the text carries: a path may hold newlines or other control bytes.
+std::string OneLineText(const std::string& text) {
     static const char kHex[] = "0123456789abcdef";
     std::string line;
-    for (const char ch : message) {
+    for (const char ch : text) {
         const auto u = static_cast<unsigned char>(ch);
         if (u == '\n') line += "\\n";
         else if (u == '\r') line += "\\r";
@@ -186,7 +189,11 @@ void Fail(std::ostream& err, const std::string& message) {
         else if (u < 0x20 || u == 0x7F) line += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
         else line += ch;
     }
-    err << kProgram << ": " << line << '\n';
+    return line;
+}
+
+void Fail(std::ostream& err, const std::string& message) {
+    err << kProgram << ": " << OneLineText(message) << '\n';
 }
 
 // Why the core could not open path, told from what the file system says.
@@ -210,11 +217,36 @@ std::string OpenFailureReason(const std::string& path, bool readOnly) {
     return errno ? std::strerror(errno) : "it could not be opened";
 }
 
-// Opens and searches the image; on failure says why and gives the exit status.
-std::optional<int> OpenImage(CBootHeader& header, const std::string& path, bool readOnly,
-                             std::ostream& err) {
+// What an image argument opened: the file itself, or the boot track of a .gdi or .cue.
+struct OpenedImage {
+    std::string file;                // the file searched and written
+    std::optional<DiscTrack> track;  // when the argument is a disc set's index
+};
+
+// Opens and searches the image (for a disc set, its boot track); on failure says why and
+// gives the exit status. The job, when given, hears when the search starts and follows it.
+std::optional<int> OpenImage(CBootHeader& header, const std::string& argument, bool readOnly,
+                             std::ostream& err, OpenedImage& opened, CImageJob* job = nullptr) {
+    opened = OpenedImage{argument, std::nullopt};
+    if (DiscIndexKindOf(argument) != DiscIndexKind::None) {
+        const DiscSetResult set = ResolveDiscSet(argument);
+        if (!set.Ok()) {
+            Fail(err, set.message);
+            return set.status == DiscSetStatus::NoDataTrack ? kExitNoHeader : kExitImage;
+        }
+        opened.file = set.chosen.path;
+        opened.track = set.chosen;
+    }
+    const std::string& path = opened.file;
+    LocateOptions options{readOnly, nullptr, nullptr};
+    if (job) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
+        if (!ec) job->SearchStarts(std::int64_t(size));
+        options.progress = &job->progress;
+    }
     header.SetReporter([](const std::string&) {});  // the CLI words its own messages
-    switch (header.OpenAndLocate(path, LocateOptions{readOnly, nullptr})) {
+    switch (header.OpenAndLocate(path, options)) {
         case LocateOutcome::Located:
             return std::nullopt;
         case LocateOutcome::NotLocated:
@@ -269,9 +301,34 @@ bool MediaIdCoveredInFile(const CBootHeader& header) {
 
 // ---- show ----
 
-nlohmann::ordered_json ShowJson(CBootHeader& header) {
-    const Flags flags = DecodePeripherals(header);
+// Paths are bytes; JSON wants UTF-8, so a byte that is not is replaced when printed.
+std::string JsonLine(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Which image a JSON object describes: the argument, and for a disc set the track opened.
+nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage* opened) {
     nlohmann::ordered_json j;
+    j["path"] = argument;
+    if (DiscIndexKindOf(argument) != DiscIndexKind::None)
+        j["index"] = argument;
+    else
+        j["index"] = nullptr;
+    // A set whose index could not be read has no track to name.
+    if (opened && opened->track) {
+        j["track_file"] = opened->file;
+        j["track_number"] = opened->track->number;
+    } else {
+        j["track_file"] = nullptr;
+        j["track_number"] = nullptr;
+    }
+    return j;
+}
+
+nlohmann::ordered_json ShowJson(CBootHeader& header, const std::string& argument,
+                                const OpenedImage& opened) {
+    const Flags flags = DecodePeripherals(header);
+    nlohmann::ordered_json j = ImageJson(argument, &opened);
     j["offset"] = header.HeaderOffset();
     j["sector"] = {{"layout", LayoutKey(header.HeaderSectorLayout())},
                    {"edc_ok", header.HeaderSectorEdcHeld()}};
@@ -300,7 +357,8 @@ nlohmann::ordered_json ShowJson(CBootHeader& header) {
     return j;
 }
 
-void ShowText(CBootHeader& header, std::ostream& out) {
+void ShowText(CBootHeader& header, const std::string& argument, const OpenedImage& opened,
+              std::ostream& out) {
     const Flags flags = DecodePeripherals(header);
     auto line = [&out](const std::string& label, const std::string& value) {
         constexpr std::size_t kWidth = 26;
@@ -311,16 +369,20 @@ void ShowText(CBootHeader& header, std::ostream& out) {
     };
     auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
 
+    if (opened.track) {
+        line("Index:", OneLineText(argument));
+        line("Track file:", OneLineText(opened.file));
+        line("Track number:", std::to_string(opened.track->number) + " (" +
+                                  std::to_string(opened.track->sectorSize) + "-byte sectors)");
+    }
     line("Offset:", std::to_string(header.HeaderOffset()));
     if (header.HeaderBytesInFile() < CBootHeader::kHeaderSize)
         line("Bytes in file:", std::to_string(header.HeaderBytesInFile()) +
                                    " (the image ends inside the header; the rest reads as zero)");
     const SectorLayout layout = header.HeaderSectorLayout();
     std::string sector = LayoutText(layout);
-    if (IsRaw(layout))
-        sector += header.HeaderSectorEdcHeld()
-                      ? ", EDC/ECC kept in step on write"
-                      : ", stored EDC does not match: writes leave EDC/ECC as they are";
+    // Raw only when the sector's EDC held: writes keep it in step.
+    if (IsRaw(layout)) sector += ", EDC/ECC kept in step on write";
     line("Sector:", sector);
     for (const HeaderFieldInfo& info : kHeaderFields) {
         const HeaderField f = info.field;
@@ -547,22 +609,6 @@ std::string RegionLetters(const AreaRegions& regions) {
     return letters;
 }
 
-// The raw sector that holds the area block, as the store will write it: the header's own
-// layout when the block sits where that layout puts it, else plain (no EDC/ECC).
-struct AreaSector {
-    SectorLayout layout = SectorLayout::Plain;
-    std::int64_t start = 0;
-};
-
-AreaSector AreaSectorOf(const CBootHeader& header) {
-    const SectorLayout layout = header.HeaderSectorLayout();
-    if (!IsRaw(layout) || header.AreaTextOffset() != AreaBlockOffset(layout, header.HeaderOffset()))
-        return {};
-    const SectorGeometry g = GeometryOf(layout);
-    return {layout, header.HeaderOffset() - std::int64_t(g.dataOffset) +
-                        std::int64_t(areatext::kSectorsAfterHeader * g.sectorSize)};
-}
-
 bool SectorEdcHolds(const std::string& path, SectorLayout layout, std::int64_t start) {
     std::array<unsigned char, 2352> sector{};
     return ReadImageBytes(path, start, sector.data(), GeometryOf(layout).sectorSize) &&
@@ -581,11 +627,15 @@ std::string NoAreaBlock(const std::string& path) {
            "the area texts cannot be brought in step, nothing written";
 }
 
-int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std::ostream& out,
-           std::ostream& err) {
+int RunSet(CImageJob& job, const SetRequest& request, bool dryRun) {
+    std::ostream& out = job.out;
+    std::ostream& err = job.err;
     CBootHeader header;
+    OpenedImage opened;
     // A dry run only reads, so it can preview a read-only image too.
-    if (auto status = OpenImage(header, path, dryRun, err)) return *status;
+    if (auto status = OpenImage(header, job.path, dryRun, err, opened, &job)) return *status;
+    // From here on, the file that holds the header (a disc set's boot track).
+    const std::string& path = opened.file;
 
     if (request.areaText && header.GetAreaTextState() == AreaTextState::Absent) {
         Fail(err, NoAreaBlock(path));
@@ -642,10 +692,13 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
             const AreaRegions wanted = RegionsFromHeader(after.data(), after.size());
             out << "area_text: " << Quoted(RegionLetters(stored)) << " -> "
                 << Quoted(RegionLetters(wanted)) << '\n';
-            const AreaSector area = AreaSectorOf(header);
-            if (IsRaw(area.layout) && SectorEdcHolds(path, area.layout, area.start))
-                PrintParity(out, "area", area.layout, area.start);
+            // The store says which sector holds the block; the write checks its EDC again.
+            const SectorLayout areaLayout = header.AreaSectorLayout();
+            if (IsRaw(areaLayout) && header.AreaSectorEdcHeld() &&
+                SectorEdcHolds(path, areaLayout, header.AreaSectorStart()))
+                PrintParity(out, "area", areaLayout, header.AreaSectorStart());
         }
+        job.changed = before != after || areaChanges;
         return kExitOk;
     }
 
@@ -654,6 +707,7 @@ int RunSet(const std::string& path, const SetRequest& request, bool dryRun, std:
     const WriteOptions options{request.areaText ? AreaTextWrite::Require : AreaTextWrite::Leave};
     switch (header.WriteBack(options)) {
         case WriteOutcome::Written:
+            job.changed = true;
             return kExitOk;
         case WriteOutcome::AreaTextAbsent:
             // The block was there when the image was read but is not now.
@@ -680,30 +734,108 @@ std::string OneLine(std::string text) {
     return line;
 }
 
+// The file an argument stands for, the same for every name of it (symbolic links, "..").
+std::string FileKey(const std::string& argument) {
+    std::string file = argument;
+    if (DiscIndexKindOf(argument) != DiscIndexKind::None) {
+        const DiscSetResult set = ResolveDiscSet(argument);
+        if (set.Ok()) file = set.chosen.path;
+    }
+    std::error_code ec;
+    const std::filesystem::path canonical =
+        std::filesystem::weakly_canonical(std::filesystem::path(file), ec);
+    return ec ? file : canonical.string();
+}
+
+// The exit status of several images: the highest met, 0 when all succeeded.
+int CombinedStatus(const std::vector<std::unique_ptr<CImageJob>>& jobs) {
+    int status = kExitOk;
+    for (const auto& job : jobs) status = std::max(status, job->status);
+    return status;
+}
+
+// The first error an image's run reported, without the program's name.
+std::string FirstError(const CImageJob& job) {
+    std::string text = job.err.str();
+    text = text.substr(0, text.find('\n'));
+    const std::string prefix = std::string(kProgram) + ": ";
+    if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
+    return text;
+}
+
+// The last line on standard error after several images.
+void PrintSummary(const std::vector<std::unique_ptr<CImageJob>>& jobs, bool isSet, bool dryRun,
+                  std::ostream& err) {
+    std::size_t good = 0, changed = 0, noHeader = 0, failed = 0;
+    for (const auto& job : jobs) {
+        if (job->status == kExitOk) {
+            ++good;
+            if (job->changed) ++changed;
+        } else if (job->status == kExitNoHeader) {
+            ++noHeader;
+        } else {
+            ++failed;
+        }
+    }
+    err << kProgram << ": " << jobs.size() << " images: ";
+    if (isSet)
+        err << changed << (dryRun ? " would change, " : " changed, ") << good - changed
+            << " unchanged, ";
+    else
+        err << good << " read, ";
+    err << noHeader << " without a header, " << failed << " failed\n";
+}
+
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CliEnvironment env;
+    env.processors = std::max(1u, std::thread::hardware_concurrency());
+    return RunCli(argc, argv, out, err, env);
+}
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const CliEnvironment& env) {
     CLI::App app{"Shows and edits the boot header of Dreamcast disc images in place.", kProgram};
     app.set_version_flag("--version", std::string(kProgram) + " " + VANTOR_VERSION);
     app.require_subcommand(1);
     app.footer(
         "Exit status: 0 done, 1 no boot header in the image, 2 bad usage or value,\n"
-        "3 the image cannot be opened, read or written.\n"
+        "3 the image cannot be opened, read or written; with several images, the highest\n"
+        "met. A .gdi or .cue stands for the track file that holds the boot header.\n"
         "Put -- before an IMAGE whose name begins with a dash.");
 
-    std::string path;
+    std::vector<std::string> paths;
+    unsigned jobs = env.processors;
+    bool quiet = false;
+    // Every command takes several images, runs them in parallel and can be kept quiet.
+    auto addImages = [&](CLI::App* command) {
+        command->add_option("IMAGE", paths, "Disc image files, .gdi or .cue indexes")->required();
+        command
+            ->add_option("--jobs", jobs,
+                         "Images worked on at once (default: the number of processors)")
+            ->check(CLI::Range(1u, 1024u))
+            ->type_name("N");
+        command->add_flag("--quiet", quiet, "No progress line on standard error");
+    };
 
-    CLI::App* locate = app.add_subcommand("locate", "Print the header's file offset in decimal.");
-    locate->add_option("IMAGE", path, "Disc image file")->required();
+    CLI::App* locate = app.add_subcommand(
+        "locate",
+        "Print the header's file offset in decimal (with several images, then a tab "
+        "and the image's name).");
+    addImages(locate);
 
     bool json = false;
     CLI::App* show = app.add_subcommand(
         "show", "Print every field, peripherals, regions, area texts and sector layout.");
-    show->add_option("IMAGE", path, "Disc image file")->required();
-    show->add_flag("--json", json, "Print one JSON object");
+    addImages(show);
+    show->add_flag("--json", json,
+                   "Print one JSON object per image on a line of its own, with an error object "
+                   "for one that failed");
 
-    CLI::App* set = app.add_subcommand("set", "Change the named fields in place.");
-    set->add_option("IMAGE", path, "Disc image file")->required();
+    CLI::App* set = app.add_subcommand(
+        "set", "Change the named fields in place (the same changes in each image).");
+    addImages(set);
     std::vector<std::string> texts(kFieldCount);
     std::vector<CLI::Option*> textOptions(kFieldCount, nullptr);
     for (std::size_t i = 0; i < kFieldCount; ++i) {
@@ -770,21 +902,78 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kExitUsage;
     }
 
+    std::vector<std::unique_ptr<CImageJob>> images;
+    for (const std::string& p : paths) images.push_back(std::make_unique<CImageJob>(p));
+    const bool several = images.size() > 1;
+    BatchOptions batch;
+    batch.workers = jobs;
+    batch.progress = env.errIsTerminal && !quiet;
+
+    // Each image's output is held until its turn, so that it keeps the order of the arguments.
+    bool first = true;
+    auto heading = [&](const CImageJob& job) {
+        if (!several) return;
+        if (!first) out << '\n';
+        first = false;
+        out << "==> " << OneLineText(job.path) << " <==\n";
+    };
+    auto emitText = [&](CImageJob& job) {
+        out << job.out.str();
+        err << job.err.str();
+        out.flush();
+    };
+
     if (locate->parsed()) {
-        CBootHeader header;
-        if (auto status = OpenImage(header, path, true, err)) return *status;
-        out << header.HeaderOffset() << '\n';
-        return kExitOk;
+        RunBatch(
+            images, batch,
+            [](CImageJob& job) {
+                CBootHeader header;
+                OpenedImage opened;
+                if (auto status = OpenImage(header, job.path, true, job.err, opened, &job)) {
+                    job.status = *status;
+                    return;
+                }
+                job.out << header.HeaderOffset();
+            },
+            [&](CImageJob& job) {
+                const std::string offset = job.out.str();
+                if (!offset.empty())
+                    out << offset << (several ? "\t" + OneLineText(job.path) : "") << '\n';
+                err << job.err.str();
+                out.flush();
+            },
+            err);
+        if (several) PrintSummary(images, false, false, err);
+        return CombinedStatus(images);
     }
 
     if (show->parsed()) {
-        CBootHeader header;
-        if (auto status = OpenImage(header, path, true, err)) return *status;
-        if (json)
-            out << ShowJson(header).dump(2) << '\n';
-        else
-            ShowText(header, out);
-        return kExitOk;
+        RunBatch(
+            images, batch,
+            [json](CImageJob& job) {
+                CBootHeader header;
+                OpenedImage opened;
+                if (auto status = OpenImage(header, job.path, true, job.err, opened, &job)) {
+                    job.status = *status;
+                    if (json) {
+                        nlohmann::ordered_json j = ImageJson(job.path, &opened);
+                        j["error"] = {{"code", *status}, {"message", FirstError(job)}};
+                        job.out << JsonLine(j) << '\n';
+                    }
+                    return;
+                }
+                if (json)
+                    job.out << JsonLine(ShowJson(header, job.path, opened)) << '\n';
+                else
+                    ShowText(header, job.path, opened, job.out);
+            },
+            [&](CImageJob& job) {
+                if (!json) heading(job);
+                emitText(job);
+            },
+            err);
+        if (several) PrintSummary(images, false, false, err);
+        return CombinedStatus(images);
     }
 
     std::vector<std::pair<const HeaderFieldInfo*, std::string>> given;
@@ -802,5 +991,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
              "--area-text, --region-free or --fix-media-id");
         return kExitUsage;
     }
-    return RunSet(path, request, dryRun, out, err);
+    // Each image on its own: one that fails neither stops nor changes the others. Two
+    // arguments that name the same file take turns.
+    CFileTurns turns;
+    RunBatch(
+        images, batch,
+        [&request, dryRun, &turns](CImageJob& job) {
+            const CFileTurns::Turn turn(turns, FileKey(job.path));
+            job.status = RunSet(job, request, dryRun);
+        },
+        [&](CImageJob& job) {
+            if (dryRun) heading(job);
+            emitText(job);
+        },
+        err);
+    if (several) PrintSummary(images, true, dryRun, err);
+    return CombinedStatus(images);
 }

@@ -38,22 +38,27 @@ void CBootHeader::Report(const std::string& message) const {
 }
 
 LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOptions& options) {
-    m_pFile.reset();
-    m_bLocated = false;
-    m_path = path;
-    ForgetSectors();
-
-    m_pFile = m_opener ? m_opener(path, options.readOnly) : nullptr;
-    if (!m_pFile) {
+    // The new image is searched and probed on its own; the store takes it only when every
+    // step went through, so a load that fails half-way leaves the previous image in place.
+    std::unique_ptr<CImageFile> file = m_opener ? m_opener(path, options.readOnly) : nullptr;
+    if (!file) {
+        m_pFile.reset();
+        m_bLocated = false;
+        m_path = path;
+        ForgetSectors();
         Report(kCantOpenMessage);
         return LocateOutcome::OpenFailed;
     }
 
-    const std::int64_t size = m_pFile->Size();
+    const std::int64_t size = file->Size();
     if (size < 0) return LocateOutcome::ReadError;
-    const SearchResult found = LocateSignature(*m_pFile, size, options.cancel, options.progress);
+    const SearchResult found = LocateSignature(*file, size, options.cancel, options.progress);
     switch (found.status) {
         case SearchStatus::NotFound:
+            m_pFile = std::move(file);
+            m_bLocated = false;
+            m_path = path;
+            ForgetSectors();
             return LocateOutcome::NotLocated;
         case SearchStatus::ReadError:
             return LocateOutcome::ReadError;
@@ -67,72 +72,86 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
     // copy never keeps bytes of the previous image.
     std::array<unsigned char, kHeaderSize> bytes{};
     std::size_t got = 0;
-    if (m_pFile->ReadAt(found.offset, bytes.data(), kHeaderSize, got) != ReadStatus::Ok ||
+    if (file->ReadAt(found.offset, bytes.data(), kHeaderSize, got) != ReadStatus::Ok ||
         got < SearchPlan::kSignatureSize)
         return LocateOutcome::ReadError;
+    // A sector that could not be read is not a plain one: saving as if it were would leave
+    // a raw sector's EDC wrong.
+    SectorProbe probe;
+    if (!ProbeSectors(*file, found.offset, probe)) return LocateOutcome::ReadError;
+
+    m_pFile = std::move(file);
+    m_path = path;
     m_header = bytes;
+    m_fileHeader = bytes;
     m_lHeaderOffset = found.offset;
     m_headerBytesInFile = got;
     m_bLocated = true;
-    m_fileHeader = bytes;
-    // A sector that could not be read is not a plain one: saving as if it were would leave
-    // a raw sector's EDC wrong.
-    if (!ProbeSectors()) {
-        m_bLocated = false;
-        return LocateOutcome::ReadError;
-    }
+    m_sectors = probe;
+    m_sectorWritePending = false;
+    m_areaWritePending = false;
     return LocateOutcome::Located;
 }
 
 // Nothing of an earlier image's sectors or area block may speak for the next one.
 void CBootHeader::ForgetSectors() {
-    m_sectorLayout = SectorLayout::Plain;
-    m_sectorStart = m_lHeaderOffset;
-    m_sectorEdcOk = false;
-    m_areaOffset = -1;
-    m_areaLayout = SectorLayout::Plain;
-    m_areaSectorStart = 0;
-    m_areaEdcOk = false;
+    m_sectors = SectorProbe{};
+    m_sectors.sectorStart = m_lHeaderOffset;
     m_sectorWritePending = false;
     m_areaWritePending = false;
 }
 
 // Which sector layout holds the header, whether its EDC holds, and where the area block is.
-bool CBootHeader::ProbeSectors() {
-    ForgetSectors();
+// False when a read failed (not merely ended at the end of the file).
+bool CBootHeader::ProbeSectors(CImageFile& file, std::int64_t headerOffset, SectorProbe& probe) {
+    probe = SectorProbe{};
+    probe.sectorStart = headerOffset;
     bool ioError = false;
     std::array<unsigned char, rawsector::kMaxLeadIn> lead{};
     const std::size_t leadSize =
-        std::size_t(std::min<std::int64_t>(m_lHeaderOffset, std::int64_t(lead.size())));
-    if (leadSize > 0 && ProbeRead(*m_pFile, m_lHeaderOffset - std::int64_t(leadSize), lead.data(),
-                                  leadSize, ioError))
-        m_sectorLayout = RecogniseLayout(lead.data(), leadSize);
-    const SectorGeometry geometry = GeometryOf(m_sectorLayout);
-    m_sectorStart = m_lHeaderOffset - std::int64_t(geometry.dataOffset);
+        std::size_t(std::min<std::int64_t>(headerOffset, std::int64_t(lead.size())));
+    SectorLayout shape = SectorLayout::Plain;
+    if (leadSize > 0 &&
+        ProbeRead(file, headerOffset - std::int64_t(leadSize), lead.data(), leadSize, ioError))
+        shape = RecogniseLayout(lead.data(), leadSize);
 
+    // The bytes before a plain image's header can look like a raw sector's (eight zero bytes
+    // pass for a 2336-byte subheader): only a stored EDC that holds makes the sector raw.
     std::array<unsigned char, 2352> sector{};
-    if (IsRaw(m_sectorLayout))
-        m_sectorEdcOk =
-            ProbeRead(*m_pFile, m_sectorStart, sector.data(), geometry.sectorSize, ioError) &&
-            EdcMatches(m_sectorLayout, sector.data());
+    if (IsRaw(shape)) {
+        const SectorGeometry g = GeometryOf(shape);
+        const std::int64_t start = headerOffset - std::int64_t(g.dataOffset);
+        if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError) &&
+            EdcMatches(shape, sector.data())) {
+            probe.layout = shape;
+            probe.sectorStart = start;
+            probe.edcOk = true;
+        }
+    }
 
-    // Where the layout says, then (a lead-in can look raw by chance) where a plain image has it.
+    // Where the sector's shape says, then where a plain image has it: a raw image whose
+    // header sector is damaged still has its block six raw sectors on.
     std::array<unsigned char, areatext::kBlockSize> block{};
     AreaRegions regions{};
-    for (const SectorLayout layout : {m_sectorLayout, SectorLayout::Plain}) {
-        const std::int64_t offset = AreaBlockOffset(layout, m_lHeaderOffset);
-        if (!ProbeRead(*m_pFile, offset, block.data(), block.size(), ioError) ||
+    const SectorLayout places[] = {shape, SectorLayout::Plain};
+    for (std::size_t p = IsRaw(shape) ? 0 : 1; p < 2; ++p) {
+        const SectorLayout layout = places[p];
+        const std::int64_t offset = AreaBlockOffset(layout, headerOffset);
+        if (!ProbeRead(file, offset, block.data(), block.size(), ioError) ||
             !RecogniseAreaBlock(block.data(), block.size(), regions))
             continue;
-        m_areaOffset = offset;
-        m_areaLayout = layout;
-        m_areaBlock = block;
+        probe.areaOffset = offset;
+        probe.areaBlock = block;
         if (IsRaw(layout)) {
-            m_areaSectorStart = m_sectorStart + std::int64_t(areatext::kSectorsAfterHeader *
-                                                             GeometryOf(layout).sectorSize);
-            m_areaEdcOk = ProbeRead(*m_pFile, m_areaSectorStart, sector.data(), geometry.sectorSize,
-                                    ioError) &&
-                          EdcMatches(layout, sector.data());
+            const SectorGeometry g = GeometryOf(layout);
+            const std::int64_t start = headerOffset - std::int64_t(g.dataOffset) +
+                                       std::int64_t(areatext::kSectorsAfterHeader * g.sectorSize);
+            if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError) &&
+                EdcMatches(layout, sector.data())) {
+                probe.areaLayout = layout;
+                probe.areaSectorStart = start;
+                probe.areaEdcOk = true;
+            }
         }
         break;
     }
@@ -179,8 +198,8 @@ bool CBootHeader::PathHoldsHeader() const {
 }
 
 AreaTextState CBootHeader::GetAreaTextState() const {
-    if (m_areaOffset < 0) return AreaTextState::Absent;
-    return CompareAreaBlock(m_areaBlock.data(), m_areaBlock.size(),
+    if (m_sectors.areaOffset < 0) return AreaTextState::Absent;
+    return CompareAreaBlock(m_sectors.areaBlock.data(), m_sectors.areaBlock.size(),
                             RegionsFromHeader(m_header.data(), m_header.size()));
 }
 
@@ -212,9 +231,10 @@ WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
         (options.areaText == AreaTextWrite::FollowRegionChanges && symbolsChanged)) {
         std::array<unsigned char, areatext::kBlockSize> current{};
         AreaRegions stored{};
-        const bool recognised = m_areaOffset >= 0 &&
-                                ReadExact(*m_pFile, m_areaOffset, current.data(), current.size()) &&
-                                RecogniseAreaBlock(current.data(), current.size(), stored);
+        const bool recognised =
+            m_sectors.areaOffset >= 0 &&
+            ReadExact(*m_pFile, m_sectors.areaOffset, current.data(), current.size()) &&
+            RecogniseAreaBlock(current.data(), current.size(), stored);
         if (!recognised) {
             if (options.areaText == AreaTextWrite::Require) return WriteOutcome::AreaTextAbsent;
         } else {
@@ -224,14 +244,15 @@ WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
         }
     }
 
-    if (!WriteUserBytes(m_sectorLayout, m_sectorStart, m_sectorEdcOk, m_sectorWritePending,
-                        m_lHeaderOffset, m_header.data(), m_headerBytesInFile))
+    if (!WriteUserBytes(m_sectors.layout, m_sectors.sectorStart, m_sectors.edcOk,
+                        m_sectorWritePending, m_lHeaderOffset, m_header.data(),
+                        m_headerBytesInFile))
         return WriteOutcome::Failed;
     if (writeArea) {
-        if (!WriteUserBytes(m_areaLayout, m_areaSectorStart, m_areaEdcOk, m_areaWritePending,
-                            m_areaOffset, block.data(), block.size()))
+        if (!WriteUserBytes(m_sectors.areaLayout, m_sectors.areaSectorStart, m_sectors.areaEdcOk,
+                            m_areaWritePending, m_sectors.areaOffset, block.data(), block.size()))
             return WriteOutcome::Failed;
-        m_areaBlock = block;
+        m_sectors.areaBlock = block;
     }
     if (!PathHoldsHeader()) return WriteOutcome::Failed;
     // Only after both writes, so that a failed area write is tried again by the next save.
@@ -249,18 +270,24 @@ std::string CBootHeader::GetField(HeaderField field) const {
 void CBootHeader::SetField(HeaderField field, const std::string& text) {
     const HeaderFieldInfo& info = FieldInfo(field);
     if (!info.writable) return;
-    unsigned char* dest = m_header.data() + info.offset;
-    // strncpy: copying stops at a NUL in the text, and the rest of the field is zero-filled.
+    // Copying stops at a NUL in the text and after the field's length.
     std::size_t n = 0;
-    for (; n < info.length && n < text.size() && text[n] != '\0'; ++n)
-        dest[n] = static_cast<unsigned char>(text[n]);
-    std::fill(dest + n, dest + info.length, 0);
+    while (n < info.length && n < text.size() && text[n] != '\0') ++n;
+    // The text the field already shows: its bytes stay exactly as they are, including any
+    // after its first zero byte, so a save that changed nothing in a field changes no byte.
+    if (text.compare(0, n, GetField(field)) == 0) return;
+    // Real headers pad their fields with spaces, and a boot file name padded with zero bytes
+    // is a risk on hardware.
+    unsigned char* dest = m_header.data() + info.offset;
+    std::copy(text.begin(), text.begin() + std::ptrdiff_t(n), dest);
+    std::fill(dest + n, dest + info.length, ' ');
 }
 
 std::uint8_t CBootHeader::HexDigitValue(char c) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= '0' && u <= '9') return std::uint8_t(u - '0');
     if (u >= 'A' && u <= 'F') return std::uint8_t(u - 'A' + 10);
+    if (u >= 'a' && u <= 'f') return std::uint8_t(u - 'a' + 10);
     return 0;
 }
 

@@ -4,7 +4,9 @@
 Toolbar bitmap 139 (64 x 16, standard 16 colours, light grey background): an opening folder,
 a floppy disk, a curved arrow pointing back to the left and binoculars. Icon 128 (32 x 32,
 16 colours): a disc with its boot header lifted out. Bitmap 144 (64 x 64, up to 256 colours):
-a shaded disc for the About box. Rerun after changing a drawing; the outputs are committed.
+a shaded disc for the About box. The icon also goes to the desktop's icon theme as PNG files:
+the 32 x 32 drawing itself, and the same shapes drawn smooth at the other sizes a theme and a
+software centre look for. Rerun after changing a drawing; the outputs are committed.
 """
 import math
 import os
@@ -163,6 +165,47 @@ def icon():
     return c
 
 
+def icon_smooth(size, samples=4):
+    """The icon's shapes at any size, each pixel the average of samples x samples points."""
+    def colour_at(x, y):  # in the 32 x 32 drawing's units, pixel edges at whole numbers
+        if 17 <= x < 31 and 1 <= y < 12:
+            if not (18 <= x < 30 and 2 <= y < 11):
+                return BLACK
+            for row in (4, 6, 8):
+                if row <= y < row + 1 and 19 <= x < 29:
+                    return RED if x < 23 and row == 4 else NAVY
+            return WHITE
+        d = math.hypot(x - 16, y - 18)
+        if d > 14:
+            return None
+        if d > 13:
+            return BLACK
+        if d <= 2.5:
+            return None
+        if d <= 5:
+            return GREY
+        if 9.5 <= d <= 10.1:
+            return AQUA
+        if 7.5 <= d <= 10.5:
+            return WHITE
+        return SILVER
+
+    c = Canvas(size, size, None)
+    scale = 32 / size
+    for py in range(size):
+        for px in range(size):
+            r = g = b = a = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    col = colour_at((px + (sx + 0.5) / samples) * scale,
+                                    (py + (sy + 0.5) / samples) * scale)
+                    if col is not None:
+                        r, g, b, a = r + col[0], g + col[1], b + col[2], a + 1
+            if a:
+                c.set(px, py, (r // a, g // a, b // a, 255 * a // (samples * samples)))
+    return c
+
+
 def about_bitmap():
     c = Canvas(64, 64, (212, 208, 200))
     cx, cy = 31.5, 31.5
@@ -218,11 +261,17 @@ def to_xpm(name, canvas, max_colours):
     return '\n'.join(lines) + '\n'
 
 
+def rgba(p):
+    if p is None:
+        return b'\x00' * 4
+    return bytes(p) if len(p) == 4 else bytes(p) + b'\xff'
+
+
 def to_png(canvas):
     """The canvas as an RGBA PNG, for the desktop's icon theme."""
     raw = b''
     for row in canvas.px:
-        raw += b'\x00' + b''.join(bytes(p) + b'\xff' if p is not None else b'\x00' * 4 for p in row)
+        raw += b'\x00' + b''.join(rgba(p) for p in row)
 
     def chunk(kind, data):
         body = kind + data
@@ -231,6 +280,9 @@ def to_png(canvas):
     header = struct.pack('>IIBBBBB', canvas.w, canvas.h, 8, 6, 0, 0, 0)
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + chunk(b'IDAT', zlib.compress(raw, 9)) +
             chunk(b'IEND', b''))
+
+
+ICON_SIZES = (16, 24, 48, 64, 128, 256)
 
 
 def main():
@@ -245,6 +297,13 @@ def main():
             f.write(to_xpm(name + '_xpm', canvas, limit))
     with open(os.path.join(out, 'vantor.png'), 'wb') as f:
         f.write(to_png(icon()))
+    # Theme sizes besides 32 (vantor.png): 48 is the theme's fallback, 64 and 128 what
+    # software centres show.
+    for size in ICON_SIZES:
+        theme_dir = os.path.join(out, 'hicolor', '%dx%d' % (size, size))
+        os.makedirs(theme_dir, exist_ok=True)
+        with open(os.path.join(theme_dir, 'vantor.png'), 'wb') as f:
+            f.write(to_png(icon_smooth(size)))
 
 
 if __name__ == '__main__':

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
+#include "DiscSet.h"
 #include "Peripherals.h"
 #include "resource.h"
 
@@ -332,6 +334,23 @@ void CHeaderDlg::OnOpen() {
     }
 }
 
+std::string ImageToSearch(const std::string& chosen, LocateOptions& options,
+                          std::string& trackName) {
+    trackName.clear();
+    if (DiscIndexKindOf(chosen) == DiscIndexKind::None) return chosen;
+    const DiscSetResult set = ResolveDiscSet(chosen);
+    if (set.Ok()) {
+        trackName = std::filesystem::path(set.chosen.path).filename().string();
+        return set.chosen.path;
+    }
+    // A folder, FIFO or missing file is refused by the store like any other image.
+    if (set.status != DiscSetStatus::IndexUnopenable) {
+        AfxMessageBox(set.message);
+        options.readOnly = true;
+    }
+    return chosen;
+}
+
 UINT LoadHeaderThread(void* pParam) {
     auto* param = static_cast<LoadParam*>(pParam);
     CHeaderDlg* pDlg = param->pDlg;
@@ -346,9 +365,14 @@ UINT LoadHeaderThread(void* pParam) {
 
     LocateOptions options;
     options.cancel = &pDlg->m_bCancelLoad;
-    pDlg->m_lastLoadOutcome = g_header.OpenAndLocate(g_strImagePath, options);
+    std::string trackName;
+    const std::string path = ImageToSearch(g_strImagePath, options, trackName);
+    const LocateOutcome outcome = g_header.OpenAndLocate(path, options);
+    pDlg->m_lastLoadOutcome = outcome;
 
-    pDlg->SetDlgItemText(IDC_STATUS, "");
+    // A disc set names the track it opened.
+    const bool opened = outcome == LocateOutcome::Located || outcome == LocateOutcome::NotLocated;
+    pDlg->SetDlgItemText(IDC_STATUS, opened ? trackName : std::string());
     pDlg->GetDlgItem(IDC_OPEN)->EnableWindow(TRUE);
     pDlg->GetDlgItem(IDC_SAVE)->EnableWindow(TRUE);
     pDlg->GetDlgItem(IDC_UNDO)->EnableWindow(TRUE);

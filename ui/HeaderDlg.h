@@ -18,9 +18,16 @@ std::string PercentEncode(const std::string& text);
 // The folder of a chosen file with its trailing separator: "/data/game.cdi/game.cdi" -> "/data/game.cdi/".
 std::string FolderOfPath(const std::string& path);
 
-// The file-open filter of the Open command.
+// The file-open filter of the Open command; a .gdi or .cue opens its set's boot track.
 inline constexpr char kImageFilter[] =
-    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img)|*.cdi;*.nrg;*.iso;*.bin;*.img|All Files (*.*)|*.*||";
+    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
+    "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||";
+
+// The file a load searches for the chosen path: itself, or the boot track of a .gdi or .cue,
+// whose file name then goes to trackName. A broken index is reported here and then searched
+// read-only as plain bytes, so that the load ends with nothing to save.
+std::string ImageToSearch(const std::string& chosen, LocateOptions& options,
+                          std::string& trackName);
 
 class CHeaderDlg : public CDialog {
 public:

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,27 @@ private:
 
 // args excludes the program name. With asUnprivileged, a child started by root drops to
 // the "nobody" user first, so that file permissions apply to it as they would to a user.
+// That user may not reach the build folder (a checkout under /root is mode 700), so it runs
+// a copy of the program from a folder of its own.
 inline RunResult RunCli(const std::vector<std::string>& args, bool asUnprivileged = false) {
     TempDir io;
     const std::string outPath = io / "stdout";
     const std::string errPath = io / "stderr";
-    std::vector<std::string> all{VANTOR_CLI_PATH};
+    const bool dropRights = asUnprivileged && ::geteuid() == 0;
+    std::optional<TempDir> bin;
+    std::string program = VANTOR_CLI_PATH;
+    if (dropRights) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const std::string copy = bin.emplace() / "vantor-cli";
+        fs::copy_file(program, copy, fs::copy_options::overwrite_existing, ec);
+        fs::permissions(copy,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec,
+                        ec);
+        program = copy;
+    }
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -71,7 +88,7 @@ inline RunResult RunCli(const std::vector<std::string>& args, bool asUnprivilege
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-        if (asUnprivileged && ::geteuid() == 0) {
+        if (dropRights) {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(125);
         }
         ::execv(argv[0], argv.data());

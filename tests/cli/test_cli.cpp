@@ -44,13 +44,14 @@ Header SampleHeader() {
     Put(h, 0x3D, 1, "0");
     Put(h, 0x3E, 1, "0");
     h[0x3F] = 0xCA;
-    Put(h, 0x40, 10, "T-12345");
+    // Bytes after the first zero byte: shown nowhere, kept unless the field itself is set.
+    Put(h, 0x40, 10, std::string("T-12345\0Z9", 10));
     Put(h, 0x4A, 6, "V1.000");
     Put(h, 0x50, 8, "19990909");
     for (std::size_t i = 0x58; i < 0x60; ++i) h[i] = static_cast<unsigned char>(0xD0 + i - 0x58);
     Put(h, 0x60, 16, "1ST_READ.BIN");
     Put(h, 0x70, 16, "SEGA ENTERPRISES");
-    Put(h, 0x80, 127, "CAF\xC9 GAME");
+    Put(h, 0x80, 127, std::string("CAF\xC9 GAME\0HIDDEN", 16));
     h[0xFF] = 0xAB;
     return h;
 }
@@ -72,9 +73,10 @@ struct Patch {
     std::string bytes;
 };
 
+// A field as vantor-cli writes it: the text padded with spaces.
 std::string Field(const std::string& text, std::size_t width) {
     std::string s = text;
-    s.resize(width, '\0');
+    s.resize(width, ' ');
     return s;
 }
 
@@ -196,8 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"LocateMissing", Kind::Missing, {"locate", "IMG"}, 3, nullptr, "no such file"},
         CommandCase{"LocateFolder", Kind::Folder, {"locate", "IMG"}, 3, nullptr, "directory"},
         CommandCase{"ShowNoHeader", Kind::NoHeader, {"show", "IMG"}, 1, nullptr, "no boot header"},
-        CommandCase{
-            "ShowJsonMissing", Kind::Missing, {"show", "--json", "IMG"}, 3, nullptr, "cannot open"},
         CommandCase{"SetMissing",
                     Kind::Missing,
                     {"set", "IMG", "--title", "X"},
@@ -215,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"NoCommand", Kind::Sample, {}, 2, nullptr, "subcommand"},
         CommandCase{"UnknownCommand", Kind::Sample, {"patch", "IMG"}, 2, nullptr, "patch"},
         CommandCase{"LocateWithoutImage", Kind::Sample, {"locate"}, 2, nullptr, "IMAGE"},
+        // Several images are fine (see test_cli_sets.cpp); no jobs at all is not.
         CommandCase{
-            "LocateTwoImages", Kind::Sample, {"locate", "IMG", "IMG"}, 2, nullptr, "not expected"},
+            "LocateNoJobs", Kind::Sample, {"locate", "--jobs", "0", "IMG"}, 2, nullptr, "--jobs"},
         CommandCase{
             "ShowUnknownOption", Kind::Sample, {"show", "IMG", "--xml"}, 2, nullptr, "--xml"},
         CommandCase{"SetNothing", Kind::Sample, {"set", "IMG"}, 2, nullptr, "nothing to change"},
@@ -406,6 +407,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, SetRoundTrip,
     ::testing::Values(
         SetCase{"LatinTitle", {"--title", "\xC3\x9Cn\xC3\xAF"}, {{0x80, Field("\xDCn\xEF", 127)}}},
+        // The text a field already shows keeps its bytes (zero padding, bytes after the zero);
+        // a changed text is padded with spaces.
+        SetCase{"SameTitleKeepsItsBytes", {"--title", "CAF\xC3\x89 GAME"}, {}},
+        SetCase{"ChangedTitleIsPaddedWithSpaces",
+                {"--title", "CAF\xC3\x89 GAMES"},
+                {{0x80, Field("CAF\xC9 GAMES", 127)}}},
+        // Product ID and title hold bytes after their first zero byte; setting another field
+        // keeps them (every row checks the whole image).
+        SetCase{"OtherFieldsKeepBytesAfterTheirZero", {"--version", "V2.000"}, {{0x4A, "V2.000"}}},
         SetCase{"ShortProductId", {"--product-id", "T-1"}, {{0x40, Field("T-1", 10)}}},
         SetCase{"EmptyMediaConfig", {"--media-config", ""}, {{0x25, Field("", 9)}}},
         SetCase{"SeveralFields",
@@ -418,7 +428,13 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"GunIsTwo", {"--on", "gun", "--off", "mouse"}, {{0x38, "2000"}}},
         SetCase{"DigitsThenFlags", {"--on", "gun", "--control-digits", "0001"}, {{0x38, "2001"}}},
         SetCase{
-            "FlagsMakeDigitsCanonical", {"--control-digits", "e0", "--on", "z"}, {{0x38, "0020"}}},
+            "FlagsMakeDigitsCanonical", {"--control-digits", "e0", "--on", "z"}, {{0x38, "E020"}}},
+        // Lower-case digits read like capitals: a flag set by name keeps the others.
+        SetCase{"LowercaseDigitsKeepTheirFlags",
+                {"--control-digits", "e000", "--on", "analog_y2"},
+                {{0x38, "F000"}}},
+        SetCase{
+            "LowercaseExpansionDigit", {"--ext-periph-digit", "c", "--on", "other"}, {{0x3C, "D"}}},
         SetCase{"ListAndRepeat", {"--on", "x,c", "--on", "start_a_b_dpad"}, {{0x38, "800B"}}},
         SetCase{"ExtPeriph", {"--on", "mic,other", "--off", "mem_card"}, {{0x3C, "5"}}},
         SetCase{"VgaOn", {"--on", "vga_box"}, {{0x3D, "1"}}},
@@ -445,8 +461,9 @@ TEST(Cli, SetThenShowGivesTheValuesBack) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto j = ShowJson(path);
     ASSERT_FALSE(j.is_discarded());
-    EXPECT_EQ(j["title"], title);
-    EXPECT_EQ(j["version"], "V9.99");
+    // 25 Latin-1 bytes, then the padding the setter wrote.
+    EXPECT_EQ(j["title"], title + std::string(127 - 25, ' '));
+    EXPECT_EQ(j["version"], "V9.99 ");
     EXPECT_EQ(j["regions"],
               nlohmann::ordered_json::parse(R"({"japan":false,"usa":true,"europe":true})"));
     EXPECT_EQ(j["control_digits"], "0100");
@@ -515,7 +532,10 @@ TEST(Cli, ShowJsonHasTheKeysInOrderAndDecodedValues) {
 
     std::vector<std::string> keys;
     for (const auto& item : j.items()) keys.push_back(item.key());
-    const std::vector<std::string> expectedKeys{"offset",           "sector",
+    // Which image, then the header: a plain image names no index or track.
+    const std::vector<std::string> expectedKeys{"path",             "index",
+                                                "track_file",       "track_number",
+                                                "offset",           "sector",
                                                 "hardware_id",      "vendor_id",
                                                 "media_id",         "media_id_expected",
                                                 "media_config",     "regions",
@@ -527,6 +547,10 @@ TEST(Cli, ShowJsonHasTheKeysInOrderAndDecodedValues) {
                                                 "manufacturer",     "title"};
     EXPECT_EQ(keys, expectedKeys);
 
+    EXPECT_EQ(j["path"], path);
+    EXPECT_TRUE(j["index"].is_null());
+    EXPECT_TRUE(j["track_file"].is_null());
+    EXPECT_TRUE(j["track_number"].is_null());
     EXPECT_EQ(j["offset"], kAt);
     EXPECT_EQ(j["hardware_id"], "SEGA SEGAKATANA ");
     EXPECT_EQ(j["vendor_id"], "SEGA ENTERPRISES");
@@ -602,7 +626,13 @@ INSTANTIATE_TEST_SUITE_P(
                        "0",
                        "0",
                        {"mem_card", "mic", "puru_puru", "other", "sega_os"}},
-        PeripheralCase{"LowercaseIsZero", "e00f", "a", "0", "2", {"sega_os"}},
+        PeripheralCase{"LowercaseReadsLikeCapitals",
+                       "e00f",
+                       "a",
+                       "0",
+                       "2",
+                       {"mouse", "keyboard", "gun", "x", "d", "c", "start_a_b_dpad", "mem_card",
+                        "puru_puru", "sega_os"}},
         PeripheralCase{"EmptyDigits", "", "", "", "", {"sega_os"}}),
     [](const ::testing::TestParamInfo<PeripheralCase>& info) { return info.param.name; });
 
@@ -666,7 +696,7 @@ TEST(Cli, LocateAndShowWorkOnAReadOnlyFileAndSetIsRefused) {
     EXPECT_EQ(j["product_id"], "T-12345");
     const RunResult preview = RunCli({"set", path, "--product-id", "X", "--dry-run"}, true);
     EXPECT_EQ(preview.exitCode, 0) << preview.err;
-    EXPECT_EQ(preview.out, "product_id: \"T-12345\" -> \"X\"\n");
+    EXPECT_EQ(preview.out, "product_id: \"T-12345\" -> \"X         \"\n");
 
     const RunResult set = RunCli({"set", path, "--product-id", "X"}, true);
     EXPECT_EQ(set.exitCode, 3);
@@ -696,12 +726,33 @@ TEST(Cli, DryRunPrintsEachChangeAndWritesNothing) {
               "region_e: \"E\" -> \" \"\n"
               "control_digits: \"8000\" -> \"A000\"\n"
               "os_digit: \"0\" -> \"1\"\n"
-              "title: \"CAF\xC3\x89 GAME\" -> \"N\xC3\xA9w \\\"T\\\"\"\n");
+              "title: \"CAF\xC3\x89 GAME\" -> \"N\xC3\xA9w \\\"T\\\"" +
+                  std::string(120, ' ') + "\"\n");
     EXPECT_EQ(ReadBytes(path), original);
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+// With --json, a failure is also told on standard output: one line with the error object.
+TEST(Cli, ShowJsonMissingGivesAnErrorObject) {
+    TempDir dir;
+    const std::string path = dir / "missing.bin";
+    const RunResult r = RunCli({"show", "--json", path});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "vantor-cli: cannot open " + path + ": no such file\n");
+    EXPECT_EQ(r.out, nlohmann::ordered_json({{"path", path},
+                                             {"index", nullptr},
+                                             {"track_file", nullptr},
+                                             {"track_number", nullptr},
+                                             {"error",
+                                              {{"code", 3},
+                                               {"message", "cannot open " + path +
+                                                               ": no such file"}}}})
+                             .dump() +
+                         "\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // ---- awkward paths ----
@@ -751,6 +802,13 @@ TEST(Cli, HeaderCutShortCanBeShownAndSetOnlyInsideTheFile) {
     EXPECT_EQ(past.exitCode, 3);
     ExpectOneErrorLine(past, "title");
     EXPECT_EQ(ReadBytes(path), before);
+
+    // A short title fits in the file, but its padding does not: refused too, with the other
+    // fields of the same command, rather than written in part.
+    const RunResult padded = RunCli({"set", path, "--version", "V9", "--title", "S"});
+    EXPECT_EQ(padded.exitCode, 3);
+    ExpectOneErrorLine(padded, "title");
+    EXPECT_EQ(ReadBytes(path), before);
 }
 
 // ---- images of more than 4 GiB ----
@@ -782,5 +840,5 @@ TEST(Cli, SparseImageOverFourGiB) {
     in.seekg(at + 0x20 - 1);
     char got[7] = {};
     in.read(got, 7);
-    EXPECT_EQ(std::string(got, 7), std::string("S", 1) + std::string("XY\0\0", 4) + "\xC1" + "G");
+    EXPECT_EQ(std::string(got, 7), std::string("S", 1) + std::string("XY  ", 4) + "\xC1" + "G");
 }

@@ -87,6 +87,7 @@ enum class Damage {
     BrokenCode,  // a slot's code bytes are wrong
     HeaderEdc,   // the header sector's stored EDC is wrong
     AreaEdc,     // the area block sector's stored EDC is wrong
+    ZeroLeadIn,  // eight zero bytes right before the header (silence before a plain track)
 };
 
 struct DiscCase {
@@ -102,6 +103,7 @@ struct DiscCase {
     const char* areaAfter;     // slot texts after (nullptr: byte-identical block)
     std::vector<std::pair<std::size_t, std::string>> patches;  // other header bytes set
     bool mediaIdFixed;
+    const char* mediaId = nullptr;  // the Media ID written, where a known value pins it
 };
 void PrintTo(const DiscCase& c, std::ostream* os) {
     *os << c.name;
@@ -136,6 +138,9 @@ Image BuildCase(const DiscCase& c, std::mt19937& rng) {
             img.bytes[std::size_t(start) + edc - shift] ^= 0x5A;
             break;
         }
+        case Damage::ZeroLeadIn:
+            std::memset(img.bytes.data() + img.headerOffset - 8, 0, 8);
+            break;
         case Damage::None:
         case Damage::NoBlock:
             break;
@@ -177,6 +182,11 @@ TEST_P(DiscWrite, HeaderAreaTextsAndSectorsEndUpAsAsked) {
     for (const auto& [offset, bytes] : c.patches)
         std::memcpy(want.data() + offset, bytes.data(), bytes.size());
     if (c.mediaIdFixed) std::memcpy(want.data() + 0x20, MediaIdOf(want.data()).data(), 4);
+    if (c.mediaId) {
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(after.data()) + img.headerOffset + 0x20, 4),
+            c.mediaId);
+    }
     for (std::size_t i = 0; i < 256; ++i)
         EXPECT_EQ(after[std::size_t(img.headerOffset) + i], want[i]) << "header byte " << i;
 
@@ -289,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  " U ",
                  " U ",
-                 {{0x80, std::string("NEW") + std::string(124, '\0')}},
+                 {{0x80, std::string("NEW") + std::string(124, ' ')}},
                  false},
         DiscCase{"PlainAreaTextNoBlock",
                  kPlain,
@@ -376,6 +386,19 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  {},
                  false},
+        // Eight zero bytes pass for a 2336-byte subheader, but no EDC holds: plain.
+        DiscCase{"PlainAfterEightZeroBytesRegionFree",
+                 kPlain,
+                 0,
+                 "J  ",
+                 "J  ",
+                 Damage::ZeroLeadIn,
+                 {"--region-free"},
+                 0,
+                 "JUE",
+                 "JUE",
+                 {},
+                 false},
         // --fix-media-id: after the other changes.
         DiscCase{"PlainFixMediaId",
                  kPlain,
@@ -399,8 +422,22 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "JUE",
                  nullptr,
-                 {{0x40, std::string("MK-51000\0\0V1.002", 16)}},
+                 {{0x40, "MK-51000  V1.002"}},
                  true},
+        // Generators pad with spaces and write 671E here; zero padding would give D57C.
+        DiscCase{"PlainFixMediaIdOverSpacePaddedFields",
+                 kPlain,
+                 0,
+                 "JUE",
+                 "JUE",
+                 Damage::NoBlock,
+                 {"--product-id", "T-12345", "--version", "V2.345", "--fix-media-id"},
+                 0,
+                 "JUE",
+                 nullptr,
+                 {{0x40, "T-12345   V2.345"}},
+                 true,
+                 "671E"},
         // Raw sectors keep their EDC/ECC, the area block's sector too.
         DiscCase{"Mode1RegionFree",
                  kMode1,
@@ -652,12 +689,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "agrees", "plain", "agree with"},
                       ShowCase{"PlainNoBlock", kPlain, "JUE", "JUE", Damage::NoBlock, "plain",
                                false, "absent", "plain", "absent"},
+                      ShowCase{"PlainAfterEightZeroBytes", kPlain, "JUE", "JUE", Damage::ZeroLeadIn,
+                               "plain", false, "agrees", "plain 2048-byte data", "agree with"},
                       ShowCase{"PlainBrokenCodeIsAbsent", kPlain, "J  ", "J  ", Damage::BrokenCode,
                                "plain", false, "absent", "plain", "absent"},
                       ShowCase{"Mode1Differs", kMode1, "J  ", "JUE", Damage::None, "mode1_2352",
                                true, "differs", "2352-byte Mode 1, EDC/ECC kept", "--area-text"},
-                      ShowCase{"Mode1BadEdc", kMode1, "JUE", "JUE", Damage::HeaderEdc, "mode1_2352",
-                               false, "agrees", "does not match", "agree with"},
+                      // Raw only when the EDC holds too, as writes treat it; the area block
+                      // is still found six raw sectors on.
+                      ShowCase{"Mode1BadEdcIsPlain", kMode1, "JUE", "JUE", Damage::HeaderEdc,
+                               "plain", false, "agrees", "plain 2048-byte data", "agree with"},
                       ShowCase{"Mode2Form1", kMode2, " U ", " U ", Damage::None, "mode2f1_2352",
                                true, "agrees", "2352-byte Mode 2 Form 1", "agree with"},
                       ShowCase{"Mode2Form1_2336", kMode2336, "  E", "J E", Damage::None,
@@ -675,7 +716,7 @@ TEST(CliDisc, ShowAgreesAfterFixMediaId) {
     ASSERT_EQ(RunCli({"set", path, "--fix-media-id", "--product-id", "T-999"}).exitCode, 0);
     const auto j = nlohmann::json::parse(RunCli({"show", "--json", path}).out);
     EXPECT_EQ(j["media_id"], j["media_id_expected"]);
-    EXPECT_EQ(j["product_id"], "T-999");
+    EXPECT_EQ(j["product_id"], "T-999     ");
     const std::string text = RunCli({"show", path}).out;
     EXPECT_NE(LineStarting(text, "Expected Media ID:").find("matches"), std::string::npos);
 }

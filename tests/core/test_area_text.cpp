@@ -355,7 +355,8 @@ TEST(AreaTextWriteBack, BlockSectorWithWrongEdcGetsTextOnly) {
 }
 
 // Eight zero bytes before a plain image's header look like a 2336 subheader; the EDC does
-// not hold, so only the header is written, and the block is found where a plain image has it.
+// not hold, so the image is plain: only the header is written, and the block is found where
+// a plain image has it.
 TEST(AreaTextWriteBack, PlainImageWithZeroLeadIn) {
     std::mt19937 rng(101);
     Recipe r = RecipeFor(kLayoutRows[0], {false, true, false}, " U ");
@@ -364,9 +365,10 @@ TEST(AreaTextWriteBack, PlainImageWithZeroLeadIn) {
     TempFile file(img.bytes);
     CBootHeader header;
     ASSERT_EQ(header.OpenAndLocate(file.Path()), LocateOutcome::Located);
-    EXPECT_EQ(header.HeaderSectorLayout(), SectorLayout::Mode2F1_2336);
+    EXPECT_EQ(header.HeaderSectorLayout(), SectorLayout::Plain);
     EXPECT_FALSE(header.HeaderSectorEdcHeld());
     EXPECT_EQ(header.AreaTextOffset(), img.headerOffset + 0x3700);
+    EXPECT_EQ(header.AreaSectorLayout(), SectorLayout::Plain);
     header.SetRegionJ("J");
     ASSERT_EQ(header.WriteBack({AreaTextWrite::Require}), WriteOutcome::Written);
     const auto after = file.Read();

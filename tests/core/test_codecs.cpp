@@ -39,18 +39,19 @@ TEST(HexDigits, ValueOfEachCharacterClass) {
     const struct {
         unsigned char c;
         int value;
-    } rows[] = {{'0', 0},  {'1', 1},   {'9', 9},  {'A', 10}, {'B', 11}, {'F', 15}, {'a', 0},
-                {'f', 0},  {'G', 0},   {'Z', 0},  {' ', 0},  {0, 0},    {'/', 0},  {':', 0},
-                {'@', 0},  {'`', 0},   {0x80, 0}, {0xB0, 0}, {0xC1, 0}, {0xC6, 0}, {0xFF, 0}};
+    } rows[] = {{'0', 0},  {'1', 1},  {'9', 9},  {'A', 10}, {'B', 11}, {'F', 15},
+                {'a', 10}, {'c', 12}, {'f', 15}, {'g', 0},  {'G', 0},  {'Z', 0},
+                {' ', 0},  {0, 0},    {'/', 0},  {':', 0},  {'@', 0},  {'`', 0},
+                {0x80, 0}, {0xB0, 0}, {0xC1, 0}, {0xC6, 0}, {0xE1, 0}, {0xFF, 0}};
     for (const auto& r : rows)
         EXPECT_EQ(CBootHeader::HexDigitValue(static_cast<char>(r.c)), r.value) << "byte " << int(r.c);
 }
 
-TEST(HexDigits, OnlyDigitsAndCapitalsAFHaveAValue) {
+TEST(HexDigits, OnlyDigitsAndLettersAFInEitherCaseHaveAValue) {
     int nonZero = 0;
     for (int b = 0; b < 256; ++b)
         if (CBootHeader::HexDigitValue(static_cast<char>(b)) != 0) ++nonZero;
-    EXPECT_EQ(nonZero, 15);  // '1'-'9' and 'A'-'F'
+    EXPECT_EQ(nonZero, 21);  // '1'-'9', 'A'-'F' and 'a'-'f'
 }
 
 TEST(HexDigits, CharacterOfEachValue) {
@@ -73,7 +74,8 @@ TEST(ControlDigits, DecodeTable) {
         {"E000", FlagsOn({0, 1, 2})},
         {"FFFF", FlagsOn({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
         {"0000", FlagsOn({})},
-        {"e000", FlagsOn({})},
+        {"e000", FlagsOn({0, 1, 2})},  // as generators write it
+        {"0a5f", FlagsOn({4, 6, 9, 11, 12, 13, 14, 15})},
         {"    ", FlagsOn({})},
         {"12G4", FlagsOn({3, 6, 13})},
         {"0A50", FlagsOn({4, 6, 9, 11})},
@@ -129,12 +131,12 @@ TEST(ControlDigits, EveryFlagSetRoundTrips) {
     }
 }
 
-TEST(ControlDigits, DigitsComeBackOnlyWhenTheyWereCapitalHex) {
+TEST(ControlDigits, DigitsComeBackInCapitals) {
     const struct {
         const char* in;
         const char* out;
-    } rows[] = {{"0A5F", "0A5F"}, {"FEDC", "FEDC"}, {"0a5f", "0050"}, {"12G4", "1204"},
-                {"E 0Z", "E000"}, {"9", "9000"}, {"", "0000"}};
+    } rows[] = {{"0A5F", "0A5F"}, {"FEDC", "FEDC"}, {"0a5f", "0A5F"}, {"e000", "E000"},
+                {"12G4", "1204"}, {"E 0Z", "E000"}, {"9", "9000"},    {"", "0000"}};
     for (const auto& r : rows) {
         CBootHeader h;
         Decode16(h, r.in);
@@ -150,8 +152,8 @@ TEST(ExtPeriphDigit, DecodeEncodeTable) {
         Flags4 want;
         const char* back;
     } rows[] = {{"F", {1, 1, 1, 1}, "F"}, {"8", {1, 0, 0, 0}, "8"}, {"1", {0, 0, 0, 1}, "1"},
-                {"6", {0, 1, 1, 0}, "6"}, {"", {0, 0, 0, 0}, "0"},  {"f", {0, 0, 0, 0}, "0"},
-                {"X", {0, 0, 0, 0}, "0"}};
+                {"6", {0, 1, 1, 0}, "6"}, {"", {0, 0, 0, 0}, "0"},  {"f", {1, 1, 1, 1}, "F"},
+                {"c", {1, 1, 0, 0}, "C"}, {"X", {0, 0, 0, 0}, "0"}};
     for (const auto& r : rows) {
         CBootHeader h;
         Decode4(h, "F");
@@ -213,8 +215,8 @@ TEST(SingleFlags, VideoAndOsDigits) {
         std::string digit;
         bool vga;
         bool os;
-    } rows[] = {{"1", true, false}, {"0", false, true}, {"2", false, true},
-                {"3", false, true}, {"", false, true},  {" ", false, true}};
+    } rows[] = {{"1", true, false}, {"0", false, true}, {"2", false, true}, {"3", false, true},
+                {"", false, true},  {" ", false, true}, {"a", false, true}, {"f", false, true}};
     for (const auto& r : rows) {
         EXPECT_EQ(VideoFlagOn(r.digit), r.vga) << "\"" << r.digit << "\"";
         EXPECT_EQ(OsFlagOn(r.digit), r.os) << "\"" << r.digit << "\"";

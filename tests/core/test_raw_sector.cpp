@@ -217,6 +217,8 @@ struct WriteCase {
     SectorLayout layout;
     unsigned firstLba;
     bool breakEdc;  // the header sector's stored EDC is wrong before the write
+    bool zeroLeadIn = false;  // eight zero bytes right before the header, as in a plain
+                              // track after silence: they pass for a 2336-byte subheader
 };
 
 const WriteCase kWriteCases[] = {
@@ -228,6 +230,7 @@ const WriteCase kWriteCases[] = {
     {"mode1_bad_edc", SectorLayout::Mode1_2352, 0, true},
     {"mode2_2352_bad_edc", SectorLayout::Mode2F1_2352, 45'150, true},
     {"mode2_2336_bad_edc", SectorLayout::Mode2F1_2336, 0, true},
+    {"plain_zero_lead_in", SectorLayout::Plain, 0, false, true},
 };
 
 Image BuildCase(const WriteCase& c, std::mt19937& rng) {
@@ -242,6 +245,7 @@ Image BuildCase(const WriteCase& c, std::mt19937& rng) {
                                                                            : 0x808;
         img.Sector(img.headerSector)[edcAt] ^= 0xFF;
     }
+    if (c.zeroLeadIn) std::memset(img.bytes.data() + img.headerOffset - 8, 0, 8);
     return img;
 }
 
@@ -255,7 +259,9 @@ TEST(WriteBackSector, KeepsValidSectorsValidAndTouchesNothingElse) {
         CBootHeader header;
         ASSERT_EQ(header.OpenAndLocate(file.Path()), LocateOutcome::Located) << c.name;
         ASSERT_EQ(header.HeaderOffset(), img.headerOffset) << c.name;
-        EXPECT_EQ(header.HeaderSectorLayout(), c.layout) << c.name;
+        // Raw only when the structure and the EDC both say so, as writes treat it.
+        EXPECT_EQ(header.HeaderSectorLayout(), c.breakEdc ? SectorLayout::Plain : c.layout)
+            << c.name;
         EXPECT_EQ(header.HeaderSectorEdcHeld(), IsRaw(c.layout) && !c.breakEdc) << c.name;
 
         header.SetTitle("A CHANGED TITLE");

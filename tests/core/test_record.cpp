@@ -100,7 +100,8 @@ TEST_P(SettableFieldTest, LongTextStoresItsFirstBytesAndTouchesNoOtherByte) {
     EXPECT_EQ((h.*r.get)(), text.substr(0, r.length));
 }
 
-TEST_P(SettableFieldTest, ShortTextIsZeroFilledToTheEndOfTheField) {
+// Real headers pad every field with spaces; a short text must not leave zero bytes behind.
+TEST_P(SettableFieldTest, ShortTextIsPaddedWithSpacesToTheEndOfTheField) {
     const FieldRow& r = GetParam();
     for (const char* literal : {"", "Q", "XYZ"}) {
         const std::string text = literal;
@@ -110,9 +111,32 @@ TEST_P(SettableFieldTest, ShortTextIsZeroFilledToTheEndOfTheField) {
         (h.*r.set)(text);
         Bytes want = Canaries();
         for (std::size_t i = 0; i < r.length; ++i)
-            want[r.offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+            want[r.offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
         EXPECT_EQ(h.HeaderBytes(), want) << "text \"" << text << "\"";
-        EXPECT_EQ((h.*r.get)(), text);
+        // The getter gives the stored bytes, padding and all.
+        EXPECT_EQ((h.*r.get)(), text + std::string(r.length - text.size(), ' '));
+    }
+}
+
+// Setting the text a field already shows changes no byte of it: not its zero padding, not
+// the bytes after its first zero byte.
+TEST_P(SettableFieldTest, TheTextItShowsKeepsEveryByte) {
+    const FieldRow& r = GetParam();
+    Bytes b = Canaries();
+    if (r.length >= 3) b[r.offset + 2] = 0;
+    CBootHeader h;
+    h.SetHeaderBytes(b);
+    const std::string shown = (h.*r.get)();
+    (h.*r.set)(shown);
+    EXPECT_EQ(h.HeaderBytes(), b);
+    (h.*r.set)(shown + std::string("\0XY", 3));  // the same text up to its zero byte
+    EXPECT_EQ(h.HeaderBytes(), b);
+    if (r.length >= 3) {
+        (h.*r.set)(shown + "!");  // one more byte: a change, written whole and padded
+        Bytes want = b;
+        want[r.offset + 2] = '!';
+        for (std::size_t i = 3; i < r.length; ++i) want[r.offset + i] = ' ';
+        EXPECT_EQ(h.HeaderBytes(), want);
     }
 }
 
@@ -147,15 +171,28 @@ TEST(BootHeaderRecord, ShownOnlyFieldsCannotBeSet) {
     EXPECT_EQ(h.HeaderBytes(), Canaries());
 }
 
-TEST(BootHeaderRecord, TextStopsAtAnEmbeddedZeroLikeStrncpy) {
+TEST(BootHeaderRecord, TextStopsAtAnEmbeddedZeroAndTheRestIsSpaces) {
     CBootHeader h;
     h.SetHeaderBytes(Canaries());
     h.SetProductId(std::string("AB\0CDEFGHIJ", 11));
     Bytes want = Canaries();
-    const unsigned char expect[10] = {'A', 'B', 0, 0, 0, 0, 0, 0, 0, 0};
-    for (std::size_t i = 0; i < 10; ++i) want[0x40 + i] = expect[i];
+    for (std::size_t i = 0; i < 10; ++i) want[0x40 + i] = "AB        "[i];
     EXPECT_EQ(h.HeaderBytes(), want);
-    EXPECT_EQ(h.GetProductId(), "AB");
+    EXPECT_EQ(h.GetProductId(), "AB        ");
+}
+
+// A field that holds bytes after its first zero byte shows only the text before it, and
+// keeps the rest until a setter writes that field.
+TEST(BootHeaderRecord, BytesAfterAZeroStayUntilTheFieldIsSet) {
+    Bytes b = Canaries();
+    const char title[] = "AB\0CD";
+    std::copy(title, title + 5, b.begin() + 0x80);
+    CBootHeader h;
+    h.SetHeaderBytes(b);
+    EXPECT_EQ(h.GetTitle(), "AB");
+    h.SetProductId("T-1");
+    h.SetVersion("V1.000");
+    for (std::size_t i = 0x80; i < 0x100; ++i) EXPECT_EQ(h.HeaderBytes()[i], b[i]) << "byte " << i;
 }
 
 // Byte 0xFF is the 128th title byte: no getter shows it and no setter changes it.
@@ -171,7 +208,13 @@ TEST(BootHeaderRecord, LastTitleByteIsNeverShownNorChanged) {
     EXPECT_EQ(h.HeaderBytes()[0xFE], 'n');
     h.SetTitle("");
     EXPECT_EQ(h.HeaderBytes()[0xFF], 0xA5);
-    EXPECT_EQ(h.HeaderBytes()[0xFE], 0);
+    EXPECT_EQ(h.HeaderBytes()[0xFE], ' ');
+    // Padding stops before the 128th byte even when it is zero.
+    b[0xFF] = 0;
+    h.SetHeaderBytes(b);
+    h.SetTitle("SHORT");
+    EXPECT_EQ(h.HeaderBytes()[0xFE], ' ');
+    EXPECT_EQ(h.HeaderBytes()[0xFF], 0);
 }
 
 // Bytes that belong to no settable field keep what was read, whatever is set.

@@ -46,7 +46,7 @@ TEST(WriteBack, BytesReachTheFileBeforeTheImageIsClosed) {
     std::string want = before;
     want.replace(40'000, 256, Copy(h));
     EXPECT_EQ(vt::ReadAll(path), want);  // read through another handle while still open
-    EXPECT_EQ(vt::ReadBytes(path, 40'000 + 0x40, 10), std::string("T-1234N\0\0\0", 10));
+    EXPECT_EQ(vt::ReadBytes(path, 40'000 + 0x40, 10), "T-1234N   ");  // padded with spaces
 }
 
 TEST(WriteBack, WithoutChangesLeavesTheFileAsItWas) {
@@ -84,9 +84,11 @@ TEST(WriteBack, NothingLocatedWritesNothingEvenAfterSetters) {
 
     CBootHeader h;
     ASSERT_EQ(h.OpenAndLocate(withHeader), LocateOutcome::Located);
+    for (const HeaderFieldInfo& f : kHeaderFields) EXPECT_TRUE(h.FieldInFile(f.field)) << f.key;
     const std::string earlier = Copy(h);
     EXPECT_EQ(h.OpenAndLocate(without), LocateOutcome::NotLocated);
     EXPECT_TRUE(h.IsOpen());
+    EXPECT_FALSE(h.FieldInFile(HeaderField::ProductId));  // nowhere to store it
     EXPECT_EQ(Copy(h), earlier);  // the previous image's header stays for the caller's fill
     h.SetTitle("CHANGED");
     EXPECT_EQ(h.WriteBack(), WriteOutcome::NothingToWrite);
@@ -147,6 +149,10 @@ TEST(ShortHeader, LocatedWithMissingBytesZeroAndWrittenInsideTheFile) {
         std::string want = block.substr(0, inFile);
         want.resize(256, '\0');  // nothing of the earlier image
         EXPECT_EQ(Copy(h), want) << r.name;
+        // Which fields a save can store whole: those that end inside the file.
+        for (const HeaderFieldInfo& f : kHeaderFields)
+            EXPECT_EQ(h.FieldInFile(f.field), std::size_t(f.offset) + f.length <= inFile)
+                << r.name << " " << f.key;
 
         h.SetMediaId("GD");
         h.SetTitle(std::string(127, 't'));

@@ -195,6 +195,174 @@ TEST(ReadFaults, CancelledSearchWritesNothing) {
     ExpectStoreStillWorks(s.header);
 }
 
+// Frames a raw 2352-byte Mode 1 sector at start around the user data already there and
+// stores its EDC (P and Q stay zero: only the EDC tells the store that a sector is raw).
+void FrameMode1(Bytes& image, std::size_t start) {
+    image[start] = 0x00;
+    for (std::size_t i = 1; i <= 10; ++i) image[start + i] = 0xFF;
+    image[start + 11] = 0x00;
+    image[start + 15] = 0x01;
+    const std::uint32_t edc = vtest::Edc(Bytes(image.begin() + std::ptrdiff_t(start),
+                                               image.begin() + std::ptrdiff_t(start + 0x810)));
+    for (std::size_t k = 0; k < 4; ++k)
+        image[start + 0x810 + k] = static_cast<unsigned char>(edc >> (8 * k));
+}
+
+// Seven raw Mode 1 sectors after 64 bytes of filler: the header opens the first sector's
+// data, and the area-protection block lies six sectors on, so that a load reads the lead-in,
+// the header's sector, the block and the block's sector.
+Bytes RawImageWithArea() {
+    constexpr std::size_t kSector = 2352, kFirst = 64;
+    Bytes image(kFirst + 7 * kSector);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<unsigned char>(0x21 + i % 89);
+    const Bytes h = Header("NEW IMAGE");
+    std::copy(h.begin(), h.end(), image.begin() + kFirst + 16);
+    const bool regions[3] = {true, true, true};
+    const auto block = vtest::AreaBlock(regions);
+    std::copy(block.begin(), block.end(), image.begin() + kFirst + 6 * kSector + 16 + 0x700);
+    for (std::size_t s = 0; s < 7; ++s) FrameMode1(image, kFirst + s * kSector);
+    return image;
+}
+
+// A plain image with its header at 1000 and an area block (Japan only) where a plain image
+// has it: every observable of the store differs from the raw image's.
+Bytes PlainImageWithArea() {
+    Bytes image(1000 + 0x3700 + 200);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<unsigned char>(0x80 | (i % 97));
+    Bytes h = Header("PREVIOUS");
+    h[0x30] = 'J';
+    std::copy(h.begin(), h.end(), image.begin() + 1000);
+    const bool regions[3] = {true, false, false};
+    const auto block = vtest::AreaBlock(regions);
+    std::copy(block.begin(), block.end(), image.begin() + 1000 + 0x3700);
+    return image;
+}
+
+// Everything a caller can see of the store.
+struct StoreView {
+    bool open = false;
+    bool located = false;
+    std::int64_t offset = 0;
+    std::array<unsigned char, 256> bytes{};
+    std::size_t inFile = 0;
+    SectorLayout layout = SectorLayout::Plain;
+    bool edcHeld = false;
+    std::int64_t areaOffset = -1;
+    SectorLayout areaLayout = SectorLayout::Plain;
+    std::int64_t areaStart = 0;
+    bool areaEdcHeld = false;
+    AreaTextState areaState = AreaTextState::Absent;
+    std::string expectedMediaId;
+    std::vector<bool> fieldsInFile;
+
+    static StoreView Of(const CBootHeader& h) {
+        StoreView v;
+        v.open = h.IsOpen();
+        v.located = h.IsLocated();
+        v.offset = h.HeaderOffset();
+        v.bytes = h.HeaderBytes();
+        v.inFile = h.HeaderBytesInFile();
+        v.layout = h.HeaderSectorLayout();
+        v.edcHeld = h.HeaderSectorEdcHeld();
+        v.areaOffset = h.AreaTextOffset();
+        v.areaLayout = h.AreaSectorLayout();
+        v.areaStart = h.AreaSectorStart();
+        v.areaEdcHeld = h.AreaSectorEdcHeld();
+        v.areaState = h.GetAreaTextState();
+        v.expectedMediaId = h.ExpectedMediaId();
+        for (const HeaderFieldInfo& f : kHeaderFields)
+            v.fieldsInFile.push_back(h.FieldInFile(f.field));
+        return v;
+    }
+    bool operator==(const StoreView& o) const {
+        return open == o.open && located == o.located && offset == o.offset && bytes == o.bytes &&
+               inFile == o.inFile && layout == o.layout && edcHeld == o.edcHeld &&
+               areaOffset == o.areaOffset && areaLayout == o.areaLayout &&
+               areaStart == o.areaStart && areaEdcHeld == o.areaEdcHeld &&
+               areaState == o.areaState && expectedMediaId == o.expectedMediaId &&
+               fieldsInFile == o.fieldsInFile;
+    }
+};
+
+// Two images: the previous one loads cleanly, the raw one fails as its faults say. Paths
+// stay empty (these images are not on disk); rawNext picks which one the next load opens.
+struct TwoImages {
+    CBootHeader header;
+    std::shared_ptr<VirtualImage> previous = VirtualImage::FromBytes(PlainImageWithArea());
+    std::shared_ptr<VirtualImage> raw = VirtualImage::FromBytes(RawImageWithArea());
+    std::shared_ptr<Faults> faults = std::make_shared<Faults>();
+    std::vector<std::string> reports;
+    bool rawNext = false;
+
+    TwoImages() {
+        header.SetReporter([this](const std::string& m) { reports.push_back(m); });
+        header.SetOpener([this](const std::string&, bool readOnly) -> std::unique_ptr<CImageFile> {
+            if (!rawNext) return std::make_unique<VirtualImageFile>(previous, Faults{});
+            auto f = std::make_shared<Faults>(*faults);
+            f->readOnly = f->readOnly || readOnly;
+            return std::make_unique<VirtualImageFile>(raw, f);
+        });
+    }
+};
+
+// A load that fails at any of its reads (search, header, sector probe, area probe) changes
+// nothing: the previous image stays open and located, every observable is as it was, and a
+// save still goes into the previous image and nowhere else.
+TEST(ReadFaults, FailedLoadLeavesThePreviousImageLoaded) {
+    std::int64_t reads = 0;
+    StoreView rawView;
+    {
+        TwoImages clean;
+        clean.rawNext = true;
+        ASSERT_EQ(clean.header.OpenAndLocate(""), LocateOutcome::Located);
+        reads = clean.raw->ReadCalls();
+        rawView = StoreView::Of(clean.header);
+        // The raw image differs from the previous one in every observable that can differ.
+        ASSERT_EQ(rawView.layout, SectorLayout::Mode1_2352);
+        ASSERT_TRUE(rawView.edcHeld);
+        ASSERT_EQ(rawView.areaLayout, SectorLayout::Mode1_2352);
+        ASSERT_TRUE(rawView.areaEdcHeld);
+    }
+    ASSERT_GE(reads, 5);  // lead-in, header, its sector, the block, the block's sector at least
+
+    for (std::int64_t k = 0; k < reads; ++k) {
+        SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
+        TwoImages s;
+        ASSERT_EQ(s.header.OpenAndLocate(""), LocateOutcome::Located);
+        const StoreView before = StoreView::Of(s.header);
+        ASSERT_EQ(before.layout, SectorLayout::Plain);
+        ASSERT_EQ(before.areaState, AreaTextState::Agrees);
+        ASSERT_FALSE(before == rawView);
+
+        s.faults->failReadCall = k;
+        s.rawNext = true;
+        EXPECT_EQ(s.header.OpenAndLocate(""), LocateOutcome::ReadError);
+        EXPECT_TRUE(s.reports.empty());
+        EXPECT_TRUE(StoreView::Of(s.header) == before)
+            << "[silent] the failed load changed the store";
+        EXPECT_EQ(s.header.GetTitle().substr(0, 8), "PREVIOUS");
+
+        s.header.SetTitle("SAVED");
+        EXPECT_EQ(s.header.WriteBack(), WriteOutcome::Written);
+        EXPECT_TRUE(s.raw->Writes().empty())
+            << "[outside-header] a save went into the image that failed";
+        EXPECT_EQ(s.previous->Bytes(1000 + 0x80, 6), Bytes({'S', 'A', 'V', 'E', 'D', ' '}));
+        if (HasFailure()) return;
+    }
+
+    // A search cancelled half-way keeps the previous image just the same.
+    TwoImages s;
+    ASSERT_EQ(s.header.OpenAndLocate(""), LocateOutcome::Located);
+    const StoreView before = StoreView::Of(s.header);
+    std::atomic<bool> cancel{true};
+    s.rawNext = true;
+    EXPECT_EQ(s.header.OpenAndLocate("", LocateOptions{false, &cancel}), LocateOutcome::Cancelled);
+    EXPECT_TRUE(StoreView::Of(s.header) == before);
+    std::cout << "vantor-cases: " << reads + 1 << "\n";  // read by scripts/reliability
+}
+
 struct WriteFaultCase {
     const char* name;
     bool raw;                  // the header lies in a raw sector with a valid EDC
@@ -233,14 +401,15 @@ TEST_P(WriteFaults, FailedIsReportedAndTheEditIsKeptForTheNextSave) {
                 EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF)) << "[outside-header] byte " << i;
             }
         }
-    EXPECT_EQ(s.header.GetTitle(), "NEW TITLE");  // the edit is still in the copy
+    EXPECT_EQ(s.header.GetTitle(), "NEW TITLE" + std::string(118, ' '));  // still in the copy
     EXPECT_TRUE(s.header.IsLocated());
 
     if (c.readOnly) return;  // an image opened for reading stays that way
     s.faults->failWrites = false;
     s.faults->failWriteCall = -1;
     EXPECT_EQ(s.header.WriteBack(), WriteOutcome::Written);
-    EXPECT_EQ(s.image->Bytes(h + 0x80, 10), Bytes({'N', 'E', 'W', ' ', 'T', 'I', 'T', 'L', 'E', 0}));
+    EXPECT_EQ(s.image->Bytes(h + 0x80, 10),
+              Bytes({'N', 'E', 'W', ' ', 'T', 'I', 'T', 'L', 'E', ' '}));
     ExpectOnlyTitleChanged(before, *s.image, h, c.raw ? 100 : -1);
     if (c.raw) {
         EXPECT_TRUE(vtest::EdcHolds(*s.image, vtest::kRawGeometries[0], 100))
@@ -323,7 +492,7 @@ TEST_F(FileFaults, CutAfterTheHeaderStillSavesWithoutGrowing) {
     EXPECT_EQ(header.WriteBack(), WriteOutcome::Written);
     const Bytes image = SmallImage();
     Bytes want(image.begin(), image.begin() + 1256);
-    std::fill(want.begin() + 1000 + 0x80, want.begin() + 1000 + 0xFF, 0);
+    std::fill(want.begin() + 1000 + 0x80, want.begin() + 1000 + 0xFF, ' ');
     std::copy_n("NEW", 3, want.begin() + 1000 + 0x80);
     EXPECT_EQ(Read(path), want);
 }
@@ -443,7 +612,7 @@ TEST_F(FileFaults, FullDiskStillTakesAnInPlaceSave) {
     header.SetTitle("NEW");
     EXPECT_EQ(header.WriteBack(), WriteOutcome::Written);
     Bytes want = SmallImage();
-    std::fill(want.begin() + 1000 + 0x80, want.begin() + 1000 + 0xFF, 0);
+    std::fill(want.begin() + 1000 + 0x80, want.begin() + 1000 + 0xFF, ' ');
     std::copy_n("NEW", 3, want.begin() + 1000 + 0x80);
     EXPECT_EQ(Read(path), want);
 }

@@ -89,16 +89,16 @@ std::string ModelGet(const std::array<unsigned char, 256>& h, const HeaderFieldI
 
 void ModelSet(std::array<unsigned char, 256>& h, const HeaderFieldInfo& f, const std::string& t) {
     if (!f.writable) return;
-    bool ended = false;
-    for (std::size_t i = 0; i < f.length; ++i) {
-        if (i >= t.size() || t[i] == '\0') ended = true;
-        h[f.offset + i] = ended ? 0 : static_cast<unsigned char>(t[i]);
-    }
+    std::string text = t.substr(0, std::min<std::size_t>(f.length, t.find('\0')));
+    if (text == ModelGet(h, f)) return;  // the text it shows: every byte stays
+    text.resize(f.length, ' ');
+    std::copy(text.begin(), text.end(), h.begin() + f.offset);
 }
 
 std::uint8_t ModelDigitValue(unsigned char c) {
     if (c >= '0' && c <= '9') return std::uint8_t(c - '0');
     if (c >= 'A' && c <= 'F') return std::uint8_t(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return std::uint8_t(c - 'a' + 10);
     return 0;
 }
 

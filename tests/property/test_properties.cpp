@@ -236,11 +236,17 @@ void RunCase(const Row& row, Gen& gen, Placement placement, int variant) {
     for (int n = int(gen.Int(0, 6)); n > 0; --n) {
         const auto& info = kHeaderFields[std::size_t(gen.Int(2, std::int64_t(kFieldCount) - 1))];
         const std::string text = gen.Text();
+        // The text the field already shows leaves its bytes alone; any other is written
+        // padded with spaces.
+        std::string shown;
+        for (std::size_t i = 0; i < info.length && model[info.offset + i] != 0; ++i)
+            shown.push_back(char(model[info.offset + i]));
+        const std::string given =
+            text.substr(0, std::min<std::size_t>(info.length, text.find('\0')));
         header.SetField(info.field, text);
-        bool ended = false;
+        if (given == shown) continue;
         for (std::size_t i = 0; i < info.length; ++i) {
-            ended = ended || i >= text.size() || text[i] == '\0';
-            model[info.offset + i] = ended ? 0 : static_cast<unsigned char>(text[i]);
+            model[info.offset + i] = i < given.size() ? static_cast<unsigned char>(given[i]) : ' ';
             setBytes.insert(info.offset + i);
         }
     }

@@ -203,7 +203,9 @@ private slots:
         Load(path);
         QCOMPARE(m_dialogs, 1);
         QCOMPARE(m_title, std::string("Open Image"));
-        QCOMPARE(m_filter, std::string("Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img)|*.cdi;*.nrg;*.iso;*.bin;*.img|All Files (*.*)|*.*||"));
+        QCOMPARE(m_filter,
+                 std::string("Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
+                             "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||"));
         QCOMPARE(m_flags, std::uint32_t(0x1804));
         QCOMPARE(m_initialDir, std::string());
         // The chosen file's own folder, even when the file name also names a folder.
@@ -276,13 +278,13 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("offset");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Product ID typed short") << 0 << 0x40 << QByteArray("ABC\0\0\0\0\0\0\0", 10);
+        QTest::newRow("Product ID typed short") << 0 << 0x40 << QByteArray("ABC       ", 10);
         QTest::newRow("USA cleared") << 1 << 0x31 << QByteArray(" ");
         QTest::newRow("Gun cleared: bit value 2") << 2 << 0x38 << QByteArray("8");
         QTest::newRow("Keyboard checked: bit value 4") << 3 << 0x38 << QByteArray("E");
         QTest::newRow("VGA box cleared") << 4 << 0x3D << QByteArray("0");
-        QTest::newRow("Title typed") << 5 << 0x80 << QByteArray("NEW") + QByteArray(124, '\0');
-        QTest::newRow("Media ID and config") << 6 << 0x20 << QByteArray("1234  CD") + QByteArray(6, '\0');
+        QTest::newRow("Title typed") << 5 << 0x80 << QByteArray("NEW") + QByteArray(124, ' ');
+        QTest::newRow("Media ID and config") << 6 << 0x20 << QByteArray("1234  CD") + QByteArray(6, ' ');
         QTest::newRow("Hardware ID shown differently") << 7 << 0x00 << QByteArray("SEGA SEGAKATANA ");
     }
     // Save writes the 256 header bytes where they were found; only the fields changed differ.
@@ -414,12 +416,12 @@ private slots:
         Type(1038, "AGAIN");
         Click(1029);
         Click(IDC_UNDO);
-        QCOMPARE(Text(1038), std::string("SAVED"));
+        QCOMPARE(Text(1038), std::string("SAVED     "));  // as saved: padded with spaces
         QVERIFY(!Checked(1029));
         // The toolbar's Undo is the same command.
         Type(1038, "X");
         AfxToolBarAction(&m_dlg->ToolBar(), ID_EDIT_UNDO_HEADER)->trigger();
-        QCOMPARE(Text(1038), std::string("SAVED"));
+        QCOMPARE(Text(1038), std::string("SAVED     "));
     }
 
     // Before any load Undo empties every field and clears the region boxes.
@@ -477,7 +479,7 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("checked");  // ids that end up checked in that field's group
         QTest::newRow("E into 1000") << 1000 << "E" << "1018 1019 1020";
-        QTest::newRow("e000: lowercase counts 0") << 1000 << "e000" << "";
+        QTest::newRow("e000: read like E000") << 1000 << "e000" << "1018 1019 1020";
         QTest::newRow("12G4: G counts 0") << 1000 << "12G4" << "1010 1013 1023";
         QTest::newRow("FFFF") << 1000 << "FFFF" << "1018 1019 1020 1010 1011 1012 1013 1014 1015 1016 1017 1021 1022 1023 1024 1025";
         QTest::newRow("9 into 1001") << 1001 << "9" << "1006 1009";
@@ -511,8 +513,8 @@ private slots:
     // Clicks write the field in canonical form, and the boxes stay as clicked.
     void peripheralClicks() {
         Type(1000, "e000");
-        Click(1017);  // "Z"
-        QCOMPARE(Text(1000), std::string("0020"));
+        Click(1017);  // "Z": the lower-case digit keeps its flags, written in capitals
+        QCOMPARE(Text(1000), std::string("E020"));
         QVERIFY(Checked(1017));
         Type(1000, "");
         Click(1018);  // "Mouse"

@@ -1,0 +1,81 @@
+// One command over many images: worker threads, output in argument order, and the progress
+// line on a terminal.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Locator.h"
+
+// One image of a command line and what its run printed, kept until its turn to be shown.
+struct CImageJob {
+    explicit CImageJob(std::string p) : path(std::move(p)) {}
+
+    std::string path;  // as given
+    std::ostringstream out;
+    std::ostringstream err;
+    int status = 0;
+    bool changed = false;  // set: the header was (or in a dry run would be) written
+
+    // Filled by the run before its search starts, read by the progress line at any time.
+    SearchProgress progress;
+    std::atomic<std::int64_t> searchSize{-1};      // bytes of the file searched
+    std::atomic<std::int64_t> searchStartedNs{0};  // steady clock
+    std::atomic<bool> finished{false};
+
+    // Called by the run right before it searches size bytes.
+    void SearchStarts(std::int64_t size);
+};
+
+// Keeps two runs off the same file at once: each takes its turn by the file's key.
+class CFileTurns {
+public:
+    class Turn {
+    public:
+        Turn(CFileTurns& turns, std::string key);
+        ~Turn();
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        CFileTurns& m_turns;
+        std::string m_key;
+    };
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    std::set<std::string> m_busy;
+};
+
+// Images at least this large show the progress line while searched.
+inline constexpr std::int64_t kProgressMinImageSize = std::int64_t(256) << 20;
+// More images than this show how many are done.
+inline constexpr std::size_t kProgressMinImages = 4;
+
+struct BatchOptions {
+    unsigned workers = 1;
+    bool progress = false;  // standard error is a terminal and --quiet was not given
+};
+
+// Runs run on every job with up to options.workers threads and hands each finished job to
+// emit on this thread, in the jobs' order, as soon as it and every job before it have ended.
+// While waiting, it keeps a progress line on err up to date a few times a second when asked,
+// erased before anything is emitted and at the end.
+void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions& options,
+              const std::function<void(CImageJob&)>& run,
+              const std::function<void(CImageJob&)>& emit, std::ostream& err);
+
+// The progress line's text for the given state; empty when nothing is worth showing. Exposed
+// for tests.
+std::string ProgressText(std::size_t images, std::size_t finished, std::size_t shownImage,
+                         std::int64_t done, std::int64_t total, double seconds);

@@ -1,0 +1,221 @@
+// The dialog on disc sets: Open on a .gdi or .cue loads the boot track, names it in the status
+// line and saves into it; a broken index is reported in a message box and leaves nothing to save.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "HeaderDlg.h"
+#include "QtBridge.h"
+#include "VantorResources.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int kTrackSize = 4 * 2352;
+
+// A raw Mode 1 track whose first sector carries the header after its 16 bytes of sync,
+// address and mode; its EDC/ECC is not valid, so a save writes the header bytes alone.
+QByteArray BootTrack(const QByteArray& title) {
+    QByteArray bytes(kTrackSize, '\0');
+    for (int i = 0; i < kTrackSize; ++i) bytes[i] = char(0x5A ^ (i & 0x3F));
+    bytes.replace(
+        0, 16, QByteArray("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x02\x00\x01", 16));
+    QByteArray header(256, ' ');
+    header.replace(0, 32, "SEGA SEGAKATANA SEGA ENTERPRISES");
+    header.replace(0x20, 16, "7A2C GD-ROM1/1  ");
+    header.replace(0x40, 10, "T-36801N  ");
+    header.replace(0x80, title.size(), title);
+    bytes.replace(16, 256, header);
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class DiscSetLoadTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CHeaderDlg> m_dlg;
+    QTemporaryDir m_dir;
+    QString m_answer;
+    QStringList m_messages;
+    QTimer m_boxCloser;
+    CWinApp* m_app = nullptr;
+
+    QWidget* W(int id) { return AfxDlgItemWidget(m_dlg.get(), id); }
+    std::string Text(int id) { return m_dlg->GetDlgItemText(id); }
+    QString Path(const QString& name) { return m_dir.filePath(name); }
+    void Click(int id) {
+        auto* b = qobject_cast<QAbstractButton*>(W(id));
+        QVERIFY(b && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    }
+    void Load(const QString& path) {
+        const int before = m_dlg->m_nLoadsFinished;
+        m_answer = path;
+        Click(IDC_OPEN);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), before + 1, 20000);
+        QTRY_VERIFY(W(IDC_OPEN)->isEnabled());
+    }
+    // The set in folder "set": audio track, then the boot track at sector 45000.
+    void MakeSet(const QString& indexName, const QByteArray& index, bool withBootTrack = true) {
+        QVERIFY(QDir(m_dir.path()).mkpath("set"));
+        QVERIFY(WriteAll(Path("set/" + indexName), index));
+        QVERIFY(WriteAll(Path("set/Track 1.raw"), QByteArray(2352, '\x11')));
+        if (withBootTrack) QVERIFY(WriteAll(Path("set/Track 2.bin"), BootTrack("SET TITLE")));
+    }
+
+    static QByteArray Gdi() {
+        return "2\r\n1 0 0 2352 \"Track 1.raw\" 0\r\n2 45000 4 2352 \"Track 2.bin\" 0\r\n";
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+        AfxSetResources(&VantorResources());
+        static CWinApp app;
+        m_app = &app;
+        app.SetNamesFromExecutable(QCoreApplication::applicationFilePath().toStdString());
+        g_header.SetReporter([](const std::string& m) { AfxMessageBox(m); });
+        CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
+            if (m_answer.isEmpty()) return IDCANCEL;
+            d.m_strPathName = m_answer.toStdString();
+            return IDOK;
+        });
+        connect(&m_boxCloser, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_messages << box->text();
+                box->accept();
+            }
+        });
+        m_boxCloser.start(10);
+    }
+
+    void init() {
+        QFile::remove(QString::fromStdString(m_app->m_strProfileName));
+        g_header.OpenAndLocate("");
+        m_messages.clear();
+        m_answer.clear();
+        m_dlg = std::make_unique<CHeaderDlg>();
+        m_app->m_pMainWnd = m_dlg.get();
+        QVERIFY(m_dlg->Create());
+    }
+
+    void cleanup() {
+        if (m_dlg) m_dlg->DestroyWindow();
+        m_dlg.reset();
+        m_app->m_pMainWnd = nullptr;
+        QDir(Path("set")).removeRecursively();
+    }
+
+    void opensTheBootTrack_data() {
+        QTest::addColumn<QString>("indexName");
+        QTest::addColumn<QByteArray>("index");
+        QTest::newRow(".gdi") << "disc.gdi" << Gdi();
+        QTest::newRow(".cue") << "Disc.CUE"
+                              << QByteArray(
+                                     "FILE \"Track 1.raw\" BINARY\n  TRACK 01 AUDIO\n"
+                                     "    INDEX 01 00:00:00\nREM HIGH-DENSITY AREA\n"
+                                     "FILE \"Track 2.bin\" BINARY\n  TRACK 02 MODE1/2352\n"
+                                     "    INDEX 01 00:00:00\n");
+    }
+    // The fields show the boot track's header, the status line names the track, DEFDIR is
+    // the index's folder, and Save writes into the track and nowhere else.
+    void opensTheBootTrack() {
+        QFETCH(QString, indexName);
+        QFETCH(QByteArray, index);
+        MakeSet(indexName, index);
+        const QByteArray audio = ReadAll(Path("set/Track 1.raw"));
+        Load(Path("set/" + indexName));
+        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(Text(IDC_STATUS), std::string("Track 2.bin"));
+        QCOMPARE(Text(1038), std::string("T-36801N  "));
+        QCOMPARE(Text(1039).substr(0, 9), std::string("SET TITLE"));
+        QCOMPARE(m_app->GetProfileString("VANTOR", "DEFDIR"),
+                 (m_dir.path() + "/set/").toStdString());
+        QCOMPARE(g_strImagePath, Path("set/" + indexName).toStdString());
+        QVERIFY(m_messages.isEmpty());
+
+        const QByteArray indexBefore = ReadAll(Path("set/" + indexName));
+        m_dlg->SetDlgItemText(1038, "T-99999");
+        Click(IDC_SAVE);
+        QVERIFY(m_messages.isEmpty());
+        QByteArray expected = BootTrack("SET TITLE");
+        expected.replace(16 + 0x40, 10, QByteArray("T-99999\0\0\0", 10));
+        QCOMPARE(ReadAll(Path("set/Track 2.bin")), expected);
+        QCOMPARE(ReadAll(Path("set/Track 1.raw")), audio);
+        QCOMPARE(ReadAll(Path("set/" + indexName)), indexBefore);
+
+        // A plain image afterwards leaves the status line empty again.
+        QVERIFY(WriteAll(Path("plain.bin"), BootTrack("PLAIN")));
+        Load(Path("plain.bin"));
+        QCOMPARE(Text(IDC_STATUS), std::string());
+        QCOMPARE(Text(1039).substr(0, 5), std::string("PLAIN"));
+    }
+
+    void brokenSetIsReported_data() {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<bool>("withBootTrack");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("missing track") << Gdi() << false << "missing track file";
+        QTest::newRow("malformed line")
+            << QByteArray("2\n1 0 0 2352 \"Track 1.raw\" 0\n2 45000 x 2352 \"Track 2.bin\" 0\n")
+            << true << "disc.gdi line 3";
+        QTest::newRow("no data track")
+            << QByteArray("1\n1 0 0 2352 \"Track 1.raw\" 0\n") << true << "no data track";
+    }
+    // One message box says what is wrong; the fields keep what they showed, nothing is
+    // written, and a Save afterwards has nothing to save.
+    void brokenSetIsReported() {
+        QFETCH(QByteArray, index);
+        QFETCH(bool, withBootTrack);
+        QFETCH(QString, mentions);
+        QVERIFY(WriteAll(Path("first.bin"), BootTrack("FIRST")));
+        Load(Path("first.bin"));
+        QVERIFY(m_messages.isEmpty());
+
+        MakeSet("disc.gdi", index, withBootTrack);
+        Load(Path("set/disc.gdi"));
+        QTRY_COMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(mentions), qPrintable(m_messages[0]));
+        QCOMPARE(Text(IDC_STATUS), std::string());
+        QCOMPARE(Text(1039).substr(0, 5), std::string("FIRST"));
+        QCOMPARE(m_app->GetProfileString("VANTOR", "DEFDIR"),
+                 (m_dir.path() + "/set/").toStdString());
+
+        Click(IDC_SAVE);
+        QTRY_COMPARE(m_messages.size(), 2);
+        QCOMPARE(ReadAll(Path("first.bin")), BootTrack("FIRST"));
+        QCOMPARE(ReadAll(Path("set/disc.gdi")), index);
+        if (withBootTrack) QCOMPARE(ReadAll(Path("set/Track 2.bin")), BootTrack("SET TITLE"));
+    }
+
+    // An index that is a folder is refused as any image is: the store's one message.
+    void indexFolderIsRefusedLikeAnyImage() {
+        QVERIFY(QDir(m_dir.path()).mkpath("folder.cue"));
+        Load(Path("folder.cue"));
+        QTRY_COMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0], QString(CBootHeader::kCantOpenMessage));
+        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::OpenFailed);
+        QCOMPARE(Text(IDC_STATUS), std::string());
+    }
+};
+
+QTEST_MAIN(DiscSetLoadTest)
+#include "test_disc_set_load.moc"
