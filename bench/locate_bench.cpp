@@ -202,8 +202,8 @@ int Locate(const char* path) {
 
 // Reading alone, to tell the file access from the search: through the core's file class,
 // or (POSIX) with plain read(); "touch" also reads one byte of every 64, which is the least
-// any search must do. Reads go to the same place in the buffer as the locator's (an offset
-// of 31 bytes), since the copy into a buffer starting near a page's start is far slower here.
+// any search must do. Reads go to the same place in the buffer as the locator's (31 bytes in):
+// reads into a buffer's very first bytes were several times slower here.
 int ReadOnly(const char* path, std::size_t chunk, bool posix, bool touch) {
     std::vector<unsigned char> room(chunk + 31);
     unsigned char* buf = room.data() + 31;
