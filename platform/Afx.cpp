@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -342,6 +343,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnTimer(UINT_PTR) {
+    Default();
+}
 void CWnd::OnPaint() { Default(); }
 void CWnd::OnDestroy() { Default(); }
 
@@ -445,6 +449,46 @@ HICON CWnd::SetIcon(HICON icon, BOOL) {
     return OnGui([&]() -> HICON {
         if (m_hWnd && icon) AfxWidget(m_hWnd)->setWindowIcon(QIcon(icon->pixmap));
         return nullptr;
+    });
+}
+
+namespace {
+const char kTimerProperty[] = "vantor.timerId";
+
+QTimer* FindTimer(QWidget* widget, UINT_PTR id) {
+    for (QTimer* timer : widget->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        if (timer->property(kTimerProperty).toULongLong() == id) return timer;
+    return nullptr;
+}
+}  // namespace
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse) {
+    return OnGui([&]() -> UINT_PTR {
+        if (!m_hWnd || id == 0) return 0;
+        QWidget* widget = AfxWidget(m_hWnd);
+        QTimer* timer = FindTimer(widget, id);
+        if (!timer) {
+            timer = new QTimer(widget);
+            timer->setProperty(kTimerProperty, qulonglong(id));
+            QObject::connect(timer, &QTimer::timeout, widget, [widget, id] {
+                // Whoever is bound to the window now gets it.
+                if (CWnd* wnd = CWnd::FromHandle(AfxHandle(widget)))
+                    wnd->WindowProc(WM_TIMER, id, 0);
+            });
+        }
+        timer->start(int(elapse));
+        return id;
+    });
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    return OnGui([&]() -> BOOL {
+        if (!m_hWnd) return FALSE;
+        QTimer* timer = FindTimer(AfxWidget(m_hWnd), id);
+        if (!timer) return FALSE;
+        // Deleting the timer also drops a timeout already queued for it.
+        delete timer;
+        return TRUE;
     });
 }
 
@@ -954,7 +998,13 @@ CWinApp* AfxGetApp() { return g_pApp; }
 CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
 
 int AfxWinMain(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // The program takes no arguments. Qt sees only the program's name, so that none of its own
+    // options ("-platform nosuch", "-style", "-reverse", ...) can change or stop the program;
+    // QT_QPA_PLATFORM and the other environment variables still work.
+    static char fallbackName[] = "vantor";
+    char* qtArgv[] = {argc > 0 && argv && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    QApplication app(qtArgc, qtArgv);
     QGuiApplication::setDesktopFileName(QStringLiteral("vantor"));
     CWinApp* pApp = AfxGetApp();
     if (!pApp) return 1;
@@ -973,7 +1023,7 @@ int AfxMessageBox(const std::string& text, UINT type) {
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner && main && main->m_hWnd) owner = AfxWidget(main->m_hWnd);
         const QString caption = QString::fromLatin1(AfxGetApp() ? AfxGetApp()->m_strAppName.c_str() : "");
-        QMessageBox box(owner);
+        VMessageBox box(owner);
         box.setWindowTitle(caption);
         box.setText(Latin1(text));
         box.setIcon((type & 0xF0) == 0 || (type & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning

@@ -32,11 +32,12 @@ using AFX_PMSG = BOOL (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam, UINT
 
 enum AfxSig {
     AfxSig_end = 0,
-    AfxSig_vv,     // void ()
-    AfxSig_vwl,    // void (UINT, LPARAM)
-    AfxSig_hv,     // HCURSOR ()
-    AfxSig_bwnr,   // BOOL (UINT, NMHDR*, LRESULT*)
-    AfxSig_hDu,    // HBRUSH (CDC*, UINT)
+    AfxSig_vv,    // void ()
+    AfxSig_vwl,   // void (UINT, LPARAM)
+    AfxSig_hv,    // HCURSOR ()
+    AfxSig_bwnr,  // BOOL (UINT, NMHDR*, LRESULT*)
+    AfxSig_hDu,   // HBRUSH (CDC*, UINT)
+    AfxSig_vw,    // void (UINT_PTR)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -91,6 +92,12 @@ protected:                                               \
     {WM_DESTROY, 0, 0, 0, AfxSig_vv, [](CCmdTarget* t, WPARAM, LPARAM, UINT, LRESULT*) -> BOOL { \
          AFX_THIS->OnDestroy();                                                     \
          return TRUE;                                                               \
+     }},
+// WM_TIMER: wParam is the timer's identifier.
+#define ON_WM_TIMER()                                                                            \
+    {WM_TIMER, 0, 0, 0, AfxSig_vw, [](CCmdTarget* t, WPARAM w, LPARAM, UINT, LRESULT*) -> BOOL { \
+         AFX_THIS->OnTimer(UINT_PTR(w));                                                         \
+         return TRUE;                                                                            \
      }},
 #define ON_WM_QUERYDRAGICON()                                                       \
     {WM_QUERYDRAGICON, 0, 0, 0, AfxSig_hv,                                          \
@@ -202,6 +209,12 @@ public:
     HICON SetIcon(HICON icon, BOOL bigIcon);
     CMenu* GetSystemMenu(BOOL revert);
     void RepositionBars(UINT first, UINT last, UINT leftOver);
+    // Sends WM_TIMER with id to this window every elapse milliseconds, on the dialog's thread,
+    // until KillTimer(id); setting an id again restarts it. From a worker thread the timer is
+    // set (and killed) on the dialog's thread while the worker waits, and once KillTimer has
+    // returned no WM_TIMER of that id arrives any more. Returns id, 0 when it cannot be set.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse);
+    BOOL KillTimer(UINT_PTR id);
 
     // Controls by identifier.
     CWnd* GetDlgItem(int id) const;
@@ -226,6 +239,7 @@ public:
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
     void OnDestroy();
+    void OnTimer(UINT_PTR nIDEvent);
 
 protected:
     static const AFX_MSGMAP* GetThisMessageMap();

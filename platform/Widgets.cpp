@@ -1,5 +1,7 @@
 #include "Widgets.h"
 
+#include <qdrawutil.h>
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -8,7 +10,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -55,6 +59,27 @@ void VDialog::ActivateDefault() {
     }
 }
 
+void AfxCentreOverOwner(QWidget* window) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(owner->frameGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void VDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Qt places a dialog by a guessed frame (10 x 40 px where the window system reports none);
+    // now that the size is final, centre it over its owner.
+    AfxCentreOverOwner(this);
+}
+
+void VMessageBox::showEvent(QShowEvent* event) {
+    // The box takes its final size in its own show event; centre after it.
+    QMessageBox::showEvent(event);
+    AfxCentreOverOwner(this);
+}
+
 void VDialog::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     if (notify) notify->WindowProc(WM_PAINT, 0, 0);
@@ -78,7 +103,16 @@ void VDialog::contextMenuEvent(QContextMenuEvent* event) {
         action->setEnabled(!(item.flags & MF_GRAYED));
         action->setData(item.id);
     }
-    QAction* chosen = menu.exec(event->globalPos());
+    // An entry counts when it is triggered, however that happens: a click, a key, or an
+    // assistive tool's "Press" (which triggers the entry without ending the menu's run).
+    // The command runs once the menu has closed, as a chosen menu command does.
+    QAction* chosen = nullptr;
+    connect(&menu, &QMenu::triggered, &menu, [&menu, &chosen](QAction* action) {
+        if (chosen) return;
+        chosen = action;
+        menu.close();
+    });
+    menu.exec(event->globalPos());
     if (chosen && notify) notify->WindowProc(WM_SYSCOMMAND, chosen->data().toUInt(), 0);
 }
 
@@ -127,13 +161,23 @@ void VLabel::paintEvent(QPaintEvent* event) {
 
 namespace {
 // Typing may not make the text longer than the limit; text set by the program may already be
-// longer, and may then still be shortened.
+// longer, and may then still be shortened. What would overflow is cut from the end of what was
+// inserted, so a long paste keeps as much as fits, as edit controls do.
 class LimitValidator : public QValidator {
 public:
     explicit LimitValidator(VEdit* edit) : QValidator(edit), m_edit(edit) {}
-    State validate(QString& input, int&) const override {
-        if (m_edit->limit > 0 && input.size() > m_edit->limit && input.size() > m_edit->lastLength)
-            return Invalid;
+    State validate(QString& input, int& pos) const override {
+        const int room = std::max(m_edit->limit, int(m_edit->accepted.size()));
+        if (m_edit->limit <= 0 || input.size() <= room) return Acceptable;
+        // The inserted text ends at the cursor; the excess lies within it.
+        const int excess = int(input.size()) - room;
+        if (pos < excess) return Invalid;
+        QString cut = input;
+        cut.remove(pos - excess, excess);
+        // Nothing of the insertion fits: refuse it, which keeps the undo history.
+        if (cut == m_edit->accepted) return Invalid;
+        input = cut;
+        pos -= excess;
         return Acceptable;
     }
 
@@ -146,14 +190,14 @@ VEdit::VEdit(QWidget* parent) : QLineEdit(parent) {
     kind = ControlKind::Edit;
     setValidator(new LimitValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
-        lastLength = int(t.size());
+        accepted = t;
         if (!programSet) AfxNotifyParent(this, EN_CHANGE);
     });
 }
 
 void VEdit::SetTextFromProgram(const QString& text) {
     // Known before the set validates it, so a long text counts as valid and stays whole.
-    lastLength = int(text.size());
+    accepted = text;
     programSet = true;
     setText(text);
     programSet = false;
@@ -161,24 +205,108 @@ void VEdit::SetTextFromProgram(const QString& text) {
     AfxNotifyParent(this, EN_CHANGE);
 }
 
+namespace {
+bool IsLineBreak(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
+}
+// The document's own characters, line breaks as paragraph separators.
+QString DocumentChars(const QPlainTextEdit* edit) {
+    return edit->document()->toRawText();
+}
+}  // namespace
+
 VMultiEdit::VMultiEdit(QWidget* parent) : QPlainTextEdit(parent) {
     kind = ControlKind::MultiEdit;
     setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                m_change =
+                    m_change.position == -1 ? Change{position, removed, added} : Change{-2, 0, 0};
+            });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (programSet) return;
-        exact = document()->toRawText();
-        exact.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        exact.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        Follow();
         AfxNotifyParent(this, EN_CHANGE);
     });
 }
 
 void VMultiEdit::SetTextFromProgram(const QString& text) {
-    exact = text;
+    // Each stored line separator (CR LF, CR or LF) is one line break of the document.
+    std::vector<QString> pieces;
+    QString display;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+            pieces.push_back(QStringLiteral("\r\n"));
+            display += QLatin1Char('\n');
+            ++i;
+        } else {
+            pieces.push_back(QString(c));
+            display += IsLineBreak(c) ? QChar(QLatin1Char('\n')) : c;
+        }
+    }
     programSet = true;
-    setPlainText(text);
+    setPlainText(display);
     programSet = false;
+    m_shown = DocumentChars(this);
+    m_change = Change{};
+    if (qsizetype(pieces.size()) == m_shown.size()) {
+        m_pieces = std::move(pieces);
+    } else {
+        // Not one document character per stored piece: keep what the document shows.
+        m_pieces.clear();
+        for (QChar c : m_shown)
+            m_pieces.push_back(IsLineBreak(c) ? QStringLiteral("\r\n") : QString(c));
+    }
     AfxNotifyParent(this, EN_CHANGE);
+}
+
+QString VMultiEdit::Text() const {
+    QString text;
+    for (const QString& piece : m_pieces) text += piece;
+    return text;
+}
+
+int VMultiEdit::StoredLength(int from, int to) const {
+    int n = 0;
+    for (int i = std::max(0, from); i < to && std::size_t(i) < m_pieces.size(); ++i)
+        n += int(m_pieces[std::size_t(i)].size());
+    return n;
+}
+
+void VMultiEdit::Follow() {
+    const QString now = DocumentChars(this);
+    const int before = int(m_shown.size());
+    const int after = int(now.size());
+    // The document says where it changed; trust it when the texts agree with it, else find the
+    // changed stretch between the common start and the common end.
+    int position = m_change.position;
+    int removed = m_change.removed;
+    int added = m_change.added;
+    const bool consistent =
+        position >= 0 && position + removed <= before && position + added <= after &&
+        before - removed == after - added &&
+        QStringView(m_shown).left(position) == QStringView(now).left(position) &&
+        QStringView(m_shown).mid(position + removed) == QStringView(now).mid(position + added);
+    if (!consistent) {
+        position = 0;
+        while (position < before && position < after && m_shown[position] == now[position])
+            ++position;
+        int tail = 0;
+        while (tail < before - position && tail < after - position &&
+               m_shown[before - 1 - tail] == now[after - 1 - tail])
+            ++tail;
+        removed = before - position - tail;
+        added = after - position - tail;
+    }
+    m_pieces.erase(m_pieces.begin() + position, m_pieces.begin() + position + removed);
+    std::vector<QString> inserted;
+    for (int i = position; i < position + added; ++i)
+        inserted.push_back(IsLineBreak(now[i]) ? QStringLiteral("\r\n") : QString(now[i]));
+    m_pieces.insert(m_pieces.begin() + position, inserted.begin(), inserted.end());
+    m_shown = now;
+    m_change = Change{};
 }
 
 void VMultiEdit::keyPressEvent(QKeyEvent* event) {
@@ -192,9 +320,11 @@ void VMultiEdit::keyPressEvent(QKeyEvent* event) {
     const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool inserts = !typed.isEmpty() && (enter || (typed.at(0).isPrint() && !shortcut));
     if (inserts && limit > 0) {
-        const int length = int(toPlainText().size());
-        const int selected = int(textCursor().selectedText().size());
-        const int after = length - selected + int(typed.size());
+        // Counted in stored characters: a line break is stored as CR LF.
+        const QTextCursor cursor = textCursor();
+        const int length = StoredLength(0, int(m_pieces.size()));
+        const int selected = StoredLength(cursor.selectionStart(), cursor.selectionEnd());
+        const int after = length - selected + (enter ? 2 : int(typed.size()));
         if (after > limit && after > length) return;
     }
     if (enter) {
@@ -209,12 +339,23 @@ void VMultiEdit::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    QString text = source->text();
-    const int length = int(toPlainText().size());
-    const int selected = int(textCursor().selectedText().size());
-    const int room = std::max(0, limit - (length - selected));
-    if (text.size() > room) text.truncate(room);
-    textCursor().insertText(text);
+    // As much of the paste as fits, a line break (CR LF, CR or LF) counting as the CR LF it
+    // will be stored as.
+    const QString text = source->text();
+    const QTextCursor cursor = textCursor();
+    const int length = StoredLength(0, int(m_pieces.size()));
+    const int selected = StoredLength(cursor.selectionStart(), cursor.selectionEnd());
+    int room = std::max(0, limit - (length - selected));
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool crlf = text[end] == QLatin1Char('\r') && end + 1 < text.size() &&
+                          text[end + 1] == QLatin1Char('\n');
+        const int cost = IsLineBreak(text[end]) ? 2 : 1;
+        if (cost > room) break;
+        room -= cost;
+        end += crlf ? 2 : 1;
+    }
+    textCursor().insertText(text.left(end));
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------
@@ -238,6 +379,27 @@ VGroupBox::VGroupBox(QWidget* parent) : QGroupBox(parent) {
     kind = ControlKind::GroupBox;
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int VGroupBox::FrameTop() const {
+    return QFontMetrics(font()).height() / 2;
+}
+
+void VGroupBox::paintEvent(QPaintEvent*) {
+    // As desktop group boxes draw it: the frame's top line runs through the middle of the
+    // title, which stands on the line. The template places the controls inside for that; a
+    // title above the frame would push the line down through them.
+    // An etched frame of its own: styles put their group frame below a title line.
+    QPainter painter(this);
+    qDrawShadeRect(&painter, rect().adjusted(0, FrameTop(), 0, 0), palette(), true, 1, 0);
+    if (title().isEmpty()) return;
+    const QFontMetrics metrics(font());
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' ')) / 2 + 1;
+    const int left = metrics.averageCharWidth();
+    const QRect text(left + gap, 0, metrics.horizontalAdvance(title()), metrics.height());
+    painter.fillRect(text.adjusted(-gap, 0, gap, 0), palette().color(backgroundRole()));
+    style()->drawItemText(&painter, text, Qt::AlignLeft | Qt::AlignTop | Qt::TextHideMnemonic,
+                          palette(), isEnabled(), title(), QPalette::WindowText);
 }
 
 // ---- Toolbar ------------------------------------------------------------------------------------

@@ -6,10 +6,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
 #include <QValidator>
+#include <vector>
 
 #include "Afx.h"
 
@@ -38,10 +40,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// A message box centred over its owner window.
+class VMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// Centres a window over its owner's window, as dialogs and message boxes on the desktop are.
+void AfxCentreOverOwner(QWidget* window);
 
 class VLabel : public QLabel, public ControlInfo {
 public:
@@ -56,24 +71,37 @@ public:
     explicit VEdit(QWidget* parent);
     void SetTextFromProgram(const QString& text);
     int limit = 0;        // characters that typing may reach; 0: none
-    int lastLength = 0;   // length before the edit being validated
+    QString accepted;     // the text before the edit being validated
     bool programSet = false;
 };
 
+// The multi-line edit keeps the bytes behind its text: one stored piece per character of the
+// document, so that line separators the user did not touch go back exactly as they came (CR,
+// LF or CR LF: the document turns each into the same line break), whatever is edited elsewhere.
+// A line break the user types or pastes is stored as CR LF.
 class VMultiEdit : public QPlainTextEdit, public ControlInfo {
 public:
     explicit VMultiEdit(QWidget* parent);
     void SetTextFromProgram(const QString& text);
-    // The text as set, character for character, until the user edits it (the document would
-    // turn CR LF into a line break and a no-break space into a space).
-    QString Text() const { return exact; }
-    int limit = 0;
+    QString Text() const;
+    int limit = 0;  // stored characters (a typed line break counts 2) that typing may reach
     bool programSet = false;
-    QString exact;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // Brings the pieces in step with the document after an edit.
+    void Follow();
+    int StoredLength(int from, int to) const;
+    std::vector<QString> m_pieces;  // per document character
+    QString m_shown;                // the document's characters the pieces belong to
+    struct Change {
+        int position = -1;  // -1: none seen; -2: more than one
+        int removed = 0;
+        int added = 0;
+    } m_change;
 };
 
 class VPushButton : public QPushButton, public ControlInfo {
@@ -90,6 +118,11 @@ public:
 class VGroupBox : public QGroupBox, public ControlInfo {
 public:
     explicit VGroupBox(QWidget* parent);
+    // The frame's top line, from the box's top: the middle of the title.
+    int FrameTop() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class VToolBar : public QToolBar, public ControlInfo {

@@ -10,6 +10,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using COLORREF = std::uint32_t;
+using UINT_PTR = std::uintptr_t;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
@@ -83,6 +84,7 @@ constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 constexpr UINT EM_LIMITTEXT = 0x00C5;

@@ -81,7 +81,8 @@ const ControlTemplate kMainControls[] = {
     {"EDIT", IDC_RELEASE_DATE, "", 45, 116, 50, 15, kEdit, 0, 0},
     {"EDIT", IDC_MANUFACTURER, "", 5, 175, 90, 15, kEdit, 0, 0},
     {"EDIT", IDC_PRODUCT_ID, "", 5, 205, 90, 15, kEdit, 0, 0},
-    {"EDIT", IDC_TITLE, "", 185, 116, 110, 50, kChild | WS_BORDER | WS_TABSTOP | ES_MULTILINE, 0, 0},
+    {"EDIT", IDC_TITLE, "", 185, 116, 110, 50, kChild | WS_BORDER | WS_TABSTOP | ES_MULTILINE, 0,
+     0},
     {"STATIC", IDC_STATIC, "Vendor ID:", 5, 50, 73, 10, kLText, 0, 0},
     {"EDIT", IDC_VENDOR_ID, "", 5, 60, 90, 15, kEdit, 0, 0},
     {"EDIT", IDC_MEDIA_CONFIG, "", 45, 90, 50, 15, kEdit, 0, 0},
@@ -90,7 +91,9 @@ const ControlTemplate kMainControls[] = {
     {"BUTTON", IDC_SAVE, "&Save", 305, 180, 55, 15, kPush, 0, 0},
     {"BUTTON", IDC_SEARCH_PROD_ID, "Search &Prod ID", 245, 205, 55, 15, kPush, 0, 0},
     {"EDIT", IDC_FIRST_READ, "", 5, 145, 90, 15, kEdit, 0, 0},
-    {"STATIC", IDC_STATUS, "", 185, 205, 55, 15, kLText, 0, 0},
+    // The status line spans the free strip under the Title, wide enough for
+    // "Searching... 100%" in the desktop's GUI font.
+    {"STATIC", IDC_STATUS, "", 185, 168, 175, 10, kLText, 0, 0},
     {"BUTTON", IDCANCEL, "E&xit", 305, 205, 55, 14, kPush, 0, 0},
 };
 const DialogTemplate kMainDialog = {

@@ -1,8 +1,10 @@
 #include "HeaderDlg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "DiscSet.h"
 #include "Peripherals.h"
@@ -19,7 +21,6 @@ constexpr int kExtPeriphBoxes[CBootHeader::kExtPeriphFlagCount] = {IDC_MEM_CARD,
                                                                    IDC_OTHER};
 
 using Getter = std::string (CBootHeader::*)() const;
-using Setter = void (CBootHeader::*)(std::string);
 
 // The edit fields in fill order.
 struct FilledField {
@@ -46,31 +47,38 @@ const FilledField kFillOrder[] = {
 struct RegionBox {
     int id;
     Getter get;
-    Setter set;
     const char* symbol;
 };
 const RegionBox kRegionBoxes[] = {
-    {IDC_JAPAN, &CBootHeader::GetRegionJ, &CBootHeader::SetRegionJ, "J"},
-    {IDC_USA, &CBootHeader::GetRegionU, &CBootHeader::SetRegionU, "U"},
-    {IDC_EUROPE, &CBootHeader::GetRegionE, &CBootHeader::SetRegionE, "E"},
+    {IDC_JAPAN, &CBootHeader::GetRegionJ, "J"},
+    {IDC_USA, &CBootHeader::GetRegionU, "U"},
+    {IDC_EUROPE, &CBootHeader::GetRegionE, "E"},
 };
 
-// The edit fields collected after the region boxes, in save order.
+// What Save collects, in save order: the control, the header field behind it, the name a
+// message gives it, and for a region box the symbol a checked box stands for.
 struct SavedField {
     int id;
-    Setter set;
+    HeaderField field;
+    const char* name;
+    const char* symbol;
 };
-const SavedField kSaveOrderAfterRegions[] = {
-    {IDC_CONTROL_DIGITS, &CBootHeader::SetControlDigits},
-    {IDC_EXTPERIPH_DIGIT, &CBootHeader::SetExtPeriphDigit},
-    {IDC_VIDEO_DIGIT, &CBootHeader::SetVideoDigit},
-    {IDC_OS_DIGIT, &CBootHeader::SetOsDigit},
-    {IDC_PRODUCT_ID, &CBootHeader::SetProductId},
-    {IDC_VERSION, &CBootHeader::SetVersion},
-    {IDC_RELEASE_DATE, &CBootHeader::SetReleaseDate},
-    {IDC_FIRST_READ, &CBootHeader::SetFirstReadFilename},
-    {IDC_MANUFACTURER, &CBootHeader::SetManufacturer},
-    {IDC_TITLE, &CBootHeader::SetTitle},
+const SavedField kSaveOrder[] = {
+    {IDC_MEDIA_ID, HeaderField::MediaId, "Media ID", nullptr},
+    {IDC_MEDIA_CONFIG, HeaderField::MediaConfig, "Media Config", nullptr},
+    {IDC_JAPAN, HeaderField::RegionJ, "Japan", "J"},
+    {IDC_USA, HeaderField::RegionU, "USA", "U"},
+    {IDC_EUROPE, HeaderField::RegionE, "Europe", "E"},
+    {IDC_CONTROL_DIGITS, HeaderField::ControlDigits, "Controls", nullptr},
+    {IDC_EXTPERIPH_DIGIT, HeaderField::ExtPeriphDigit, "Ext Periph.", nullptr},
+    {IDC_VIDEO_DIGIT, HeaderField::VideoDigit, "Video", nullptr},
+    {IDC_OS_DIGIT, HeaderField::OsDigit, "OS", nullptr},
+    {IDC_PRODUCT_ID, HeaderField::ProductId, "Product ID", nullptr},
+    {IDC_VERSION, HeaderField::Version, "Version", nullptr},
+    {IDC_RELEASE_DATE, HeaderField::ReleaseDate, "Release Date", nullptr},
+    {IDC_FIRST_READ, HeaderField::FirstReadFilename, "First-read filename", nullptr},
+    {IDC_MANUFACTURER, HeaderField::Manufacturer, "Manufacturer's name/ID", nullptr},
+    {IDC_TITLE, HeaderField::Title, "Title", nullptr},
 };
 
 struct LoadParam {
@@ -80,6 +88,9 @@ struct LoadParam {
 constexpr char kNothingToSave[] =
     "Nothing was saved: no image with a boot header is open.\n"
     "Open an image first; the header is written back where it was found.";
+constexpr char kCutShortIntro[] =
+    "The image ends inside the boot header, so these fields could not be written:\n";
+constexpr char kCutShortOutro[] = "\nThey show what the file holds. Every other change was saved.";
 constexpr char kSaveFailed[] =
     "The boot header could not be written to the image file.\n"
     "The file may have been moved, shortened or made read-only since it was opened.";
@@ -112,6 +123,14 @@ std::string HyphenateProductId(std::string id) {
 
 std::string CatalogAddressFor(const std::string& productId) {
     return std::string("http://") + kCatalogHost + "/cgi-bin/dc_soft.cgi?key_id=" + PercentEncode(productId);
+}
+
+std::string SearchingText(std::int64_t done, std::int64_t total) {
+    if (total <= 0) return "Searching...";
+    // Whole percent, rounded down, so 100% shows only when every byte has been searched.
+    const double share = double(std::max<std::int64_t>(0, std::min(done, total))) / double(total);
+    const int percent = done >= total ? 100 : std::min(99, int(share * 100.0));
+    return "Searching... " + std::to_string(percent) + "%";
 }
 
 std::string FolderOfPath(const std::string& path) {
@@ -160,11 +179,12 @@ BEGIN_MESSAGE_MAP(CHeaderDlg, CDialog)
     ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, &CHeaderDlg::OnToolTipText)
     ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, &CHeaderDlg::OnToolTipText)
     ON_WM_DESTROY()
-END_MESSAGE_MAP()
+    ON_WM_TIMER()
+    END_MESSAGE_MAP()
 
-CHeaderDlg::CHeaderDlg(CWnd* pParent) : CDialog(IDD_VANTOR_DIALOG, pParent) {
-    m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
-}
+    CHeaderDlg::CHeaderDlg(CWnd* pParent) : CDialog(IDD_VANTOR_DIALOG, pParent) {
+        m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
+    }
 
 CHeaderDlg::~CHeaderDlg() = default;
 
@@ -284,21 +304,57 @@ void CHeaderDlg::FillFields() {
 }
 
 void CHeaderDlg::OnSave() {
-    g_header.SetMediaId(GetDlgItemText(IDC_MEDIA_ID));
-    g_header.SetMediaConfig(GetDlgItemText(IDC_MEDIA_CONFIG));
-    for (const RegionBox& box : kRegionBoxes)
-        (g_header.*box.set)(IsDlgButtonChecked(box.id) ? box.symbol : " ");
-    for (const SavedField& field : kSaveOrderAfterRegions) (g_header.*field.set)(GetDlgItemText(field.id));
+    // Only what the user changed goes through its setter: a field whose text (or box) still
+    // shows the header copy, that is what was loaded or last saved, keeps its stored bytes
+    // exactly, those after a first zero byte included.
+    // A changed field that lies (even in part) past the end of a cut-short image is left out
+    // whole and named afterwards, rather than dropped without a word.
+    const std::size_t inFile =
+        g_header.IsLocated() ? g_header.HeaderBytesInFile() : CBootHeader::kHeaderSize;
+    std::vector<const SavedField*> refused;
+    for (const SavedField& saved : kSaveOrder) {
+        const std::string stored = g_header.GetField(saved.field);
+        std::string text;
+        if (saved.symbol) {
+            const bool checked = IsDlgButtonChecked(saved.id) == BST_CHECKED;
+            if (checked == (stored == saved.symbol)) continue;
+            text = checked ? saved.symbol : " ";
+        } else {
+            text = GetDlgItemText(saved.id);
+            if (text == stored) continue;
+        }
+        const HeaderFieldInfo& info = FieldInfo(saved.field);
+        if (std::size_t(info.offset) + info.length > inFile) {
+            refused.push_back(&saved);
+            continue;
+        }
+        g_header.SetField(saved.field, text);
+    }
 
     // A save that writes nothing says so; a successful one stays quiet.
     // Changed region symbols take the boot file's area-protection texts along when that block
     // is recognised, so the console's two region checks keep agreeing.
-    switch (g_header.WriteBack(WriteOptions{AreaTextWrite::FollowRegionChanges})) {
+    const WriteOutcome outcome =
+        g_header.WriteBack(WriteOptions{AreaTextWrite::FollowRegionChanges});
+    switch (outcome) {
         case WriteOutcome::Written: break;
         case WriteOutcome::NothingToWrite: AfxMessageBox(kNothingToSave); break;
         case WriteOutcome::Failed:
         case WriteOutcome::AreaTextAbsent: AfxMessageBox(kSaveFailed); break;
     }
+    if (refused.empty()) return;
+    // The refused fields show the copy again, which is what the file holds; Undo agrees.
+    std::string names;
+    for (const SavedField* saved : refused) {
+        if (saved->symbol)
+            SendDlgItemMessage(
+                saved->id, BM_SETCHECK,
+                g_header.GetField(saved->field) == saved->symbol ? BST_CHECKED : BST_UNCHECKED, 0);
+        else
+            SetDlgItemText(saved->id, g_header.GetField(saved->field));
+        names += (names.empty() ? "" : ", ") + std::string(saved->name);
+    }
+    if (outcome == WriteOutcome::Written) AfxMessageBox(kCutShortIntro + names + kCutShortOutro);
 }
 
 void CHeaderDlg::OnUndo() { FillFields(); }
@@ -361,15 +417,23 @@ UINT LoadHeaderThread(void* pParam) {
     pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, FALSE);
     pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_SAVE_HEADER, FALSE);
     pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_EDIT_UNDO_HEADER, FALSE);
-    pDlg->SetDlgItemText(IDC_STATUS, "Searching...");
+    pDlg->m_searchProgress.total = 0;
+    pDlg->m_searchProgress.done = 0;
+    pDlg->SetDlgItemText(IDC_STATUS, SearchingText(0, 0));
+    // The dialog's thread shows how far the search has come, from the counter it updates.
+    pDlg->m_bSearching = true;
+    pDlg->SetTimer(kProgressTimer, kProgressInterval);
 
     LocateOptions options;
     options.cancel = &pDlg->m_bCancelLoad;
+    options.progress = &pDlg->m_searchProgress;
     std::string trackName;
     const std::string path = ImageToSearch(g_strImagePath, options, trackName);
     const LocateOutcome outcome = g_header.OpenAndLocate(path, options);
     pDlg->m_lastLoadOutcome = outcome;
 
+    pDlg->m_bSearching = false;
+    pDlg->KillTimer(kProgressTimer);
     // A disc set names the track it opened.
     const bool opened = outcome == LocateOutcome::Located || outcome == LocateOutcome::NotLocated;
     pDlg->SetDlgItemText(IDC_STATUS, opened ? trackName : std::string());
@@ -391,6 +455,16 @@ void CHeaderDlg::OnDestroy() {
     // steps before the controls go.
     m_bCancelLoad = true;
     CDialog::OnDestroy();
+}
+
+void CHeaderDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent != kProgressTimer) {
+        CDialog::OnTimer(nIDEvent);
+        return;
+    }
+    if (!m_bSearching) return;
+    const std::string text = SearchingText(m_searchProgress.done, m_searchProgress.total);
+    if (GetDlgItemText(IDC_STATUS) != text) SetDlgItemText(IDC_STATUS, text);
 }
 
 // ---- Peripheral digits and their check boxes ----

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "Afx.h"
@@ -17,6 +18,13 @@ std::string HyphenateProductId(std::string productId);
 std::string PercentEncode(const std::string& text);
 // The folder of a chosen file with its trailing separator: "/data/game.cdi/game.cdi" -> "/data/game.cdi/".
 std::string FolderOfPath(const std::string& path);
+
+// The status line while a load searches: "Searching..." and, once the size is known, how far
+// the search has come ("Searching... 42%").
+std::string SearchingText(std::int64_t done, std::int64_t total);
+// The progress timer's identifier and period: a few updates a second, never more.
+inline constexpr UINT_PTR kProgressTimer = 1;
+inline constexpr UINT kProgressInterval = 250;
 
 // The file-open filter of the Open command; a .gdi or .cue opens its set's boot track.
 inline constexpr char kImageFilter[] =
@@ -59,6 +67,7 @@ public:
     void OnVideoBox();
     void OnOsBox();
     void OnDestroy();
+    void OnTimer(UINT_PTR nIDEvent);
 
     CToolBar& ToolBar() { return m_wndToolBar; }
     CStatusLabel& StatusLabel() { return m_statusLabel; }
@@ -87,6 +96,10 @@ protected:
 
     // Raised when the dialog closes; a running search stops at its next chunk.
     std::atomic<bool> m_bCancelLoad{false};
+    // How far the running search has come (the search writes it, the progress timer reads it),
+    // and whether one runs.
+    SearchProgress m_searchProgress;
+    std::atomic<bool> m_bSearching{false};
 
     friend UINT LoadHeaderThread(void* pParam);
     DECLARE_MESSAGE_MAP()

@@ -1,10 +1,13 @@
 // Start-up, the About box and how the program ends.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -36,23 +39,35 @@ int WithModalWatcher(const std::function<void(QDialog*)>& check, const std::func
     return seen;
 }
 
+// Presses OK first and checks what the box showed afterwards, so a failing check cannot leave
+// the modal box open.
 void CheckAboutAndPressOk(QDialog* about) {
-    QCOMPARE(about->windowTitle(), QString("About Vantor"));
+    const QString title = about->windowTitle();
     bool version = false;
-    bool picture = false;
+    int pictures = 0;
+    QSize pictureSize;
+    QPoint picturePos;
     for (QLabel* label : about->findChildren<QLabel*>()) {
         version = version || label->text() == "Vantor Version 1.1";
         if (!label->pixmap().isNull()) {
-            picture = true;
-            QCOMPARE(label->pixmap().size(), QSize(64, 64));
-            const DialogBaseUnits u = AfxDialogBaseUnits(about->font());
-            QCOMPARE(label->pos(), QPoint(0, u.Y(10)));
+            ++pictures;
+            pictureSize = label->pixmap().size();
+            picturePos = label->pos();
         }
     }
+    const DialogBaseUnits u = AfxDialogBaseUnits(about->font());
+    int oks = 0;
+    for (QPushButton* b : about->findChildren<QPushButton*>()) {
+        if (b->text() != "OK") continue;
+        ++oks;
+        b->click();
+    }
+    QCOMPARE(oks, 1);
+    QCOMPARE(title, QString("About Vantor"));
     QVERIFY(version);
-    QVERIFY(picture);
-    for (QPushButton* b : about->findChildren<QPushButton*>())
-        if (b->text() == "OK") b->click();
+    QCOMPARE(pictures, 1);
+    QCOMPARE(pictureSize, QSize(64, 64));
+    QCOMPARE(picturePos, QPoint(0, u.Y(10)));
 }
 
 }  // namespace
@@ -87,14 +102,22 @@ private slots:
         CHeaderDlg dlg;
         m_app->m_pMainWnd = &dlg;
         QVERIFY(dlg.Create());
+        // Qt's own placement is off by a guessed frame where the window system reports none (an
+        // X display without a window manager): gui.placement.xcb runs this there.
         const QPoint mainCentre = AfxWidget(dlg.m_hWnd)->frameGeometry().center();
         const int seen = WithModalWatcher(
             [&](QDialog* about) {
                 // Centred over the main dialog, which takes no input meanwhile.
-                QVERIFY((about->frameGeometry().center() - mainCentre).manhattanLength() <= 6);
-                QVERIFY(about->isModal());
-                QCOMPARE(QApplication::activeModalWidget(), about);
+                const QPoint offCentre = about->frameGeometry().center() - mainCentre;
+                const bool modal = about->isModal();
+                const bool active = QApplication::activeModalWidget() == about;
                 CheckAboutAndPressOk(about);
+                QVERIFY2(
+                    offCentre.manhattanLength() <= 1,
+                    qPrintable(
+                        QString("off centre by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
+                QVERIFY(modal);
+                QVERIFY(active);
             },
             [&] { dlg.SendMessage(WM_SYSCOMMAND, command, 0); });
         QTEST(seen, "aboutBoxes");
@@ -142,6 +165,60 @@ private slots:
         });
         QVERIFY(chosen);
         QCOMPARE(seen, 1);
+        dlg.DestroyWindow();
+        m_app->m_pMainWnd = nullptr;
+    }
+
+    // An assistive tool's "Press" on the context menu's About entry opens the box, as a click
+    // does, and the menu closes.
+    void aboutThroughAssistiveTool() {
+        CHeaderDlg dlg;
+        m_app->m_pMainWnd = &dlg;
+        QVERIFY(dlg.Create());
+        QWidget* widget = AfxWidget(dlg.m_hWnd);
+        QTimer press;
+        bool pressed = false;
+        int ticksAfterPress = 0;
+        QStringList actions;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            // A press that leaves the menu open has failed; close it so the test can say so.
+            if (pressed) {
+                if (++ticksAfterPress > 400) menu->close();
+                return;
+            }
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+            if (!iface) return;
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* item = iface->child(i);
+                if (!item || item->text(QAccessible::Name) != "About vantor...") continue;
+                QAccessibleActionInterface* action = item->actionInterface();
+                if (!action) continue;
+                pressed = true;
+                actions = action->actionNames();
+                action->doAction(QAccessibleActionInterface::pressAction());
+                return;
+            }
+        });
+        press.start(5);
+        QPointer<QMenu> menuSeen;
+        const int seen = WithModalWatcher(
+            [&](QDialog* about) {
+                menuSeen = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                CheckAboutAndPressOk(about);
+            },
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 5),
+                                        widget->mapToGlobal(QPoint(300, 5)));
+                QApplication::sendEvent(widget, &event);
+            });
+        press.stop();
+        QVERIFY(pressed);
+        QVERIFY(actions.contains(QAccessibleActionInterface::pressAction()));
+        QCOMPARE(seen, 1);
+        QVERIFY(!menuSeen);  // the menu was closed before the box came up
+        QVERIFY(!QApplication::activePopupWidget());
         dlg.DestroyWindow();
         m_app->m_pMainWnd = nullptr;
     }

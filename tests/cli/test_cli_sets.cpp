@@ -180,7 +180,7 @@ TEST_P(DiscSetCli, ShowAndSetWorkOnTheBootTrack) {
 
     // Opening the track itself finds the same header.
     const auto direct = nlohmann::ordered_json::parse(RunCli({"show", "--json", t3}).out);
-    EXPECT_EQ(direct["title"], "NEW TITLE");
+    EXPECT_EQ(direct["title"], "NEW TITLE" + std::string(118, ' '));
     EXPECT_EQ(direct["offset"], 16);
 }
 
@@ -217,6 +217,12 @@ Bytes SmallImage(const char* title) {
     std::memcpy(b.data() + kAt, kSignature, 32);
     std::memcpy(b.data() + kAt + 0x80, title, std::strlen(title));
     return b;
+}
+
+// What set --title leaves in the title field: the text, padded with spaces to its 127 bytes.
+void PutTitle(Bytes& b, const char* title) {
+    std::fill(b.begin() + kAt + 0x80, b.begin() + kAt + 0x80 + 127, ' ');
+    std::memcpy(b.data() + kAt + 0x80, title, std::strlen(title));
 }
 
 enum class Kind { Good, Headerless, ReadOnly, Missing };
@@ -310,7 +316,7 @@ TEST_P(Batch, EachImageOnItsOwnInArgumentOrder) {
         if (kBatch[i].kind == Kind::Missing) continue;
         Bytes expected = before[i];
         if (c.written && kBatch[i].kind == Kind::Good)
-            std::memcpy(expected.data() + kAt + 0x80, "NEW", 3);
+            PutTitle(expected, "NEW");
         EXPECT_EQ(ReadBytes(paths[i]), expected) << paths[i];
     }
 }
@@ -462,7 +468,8 @@ TEST(CliSets, SameFileTwiceTakesTurns) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err,
               "vantor-cli: 3 images: 1 changed, 2 unchanged, 0 without a header, 0 failed\n");
-    Bytes expected = SmallImage("NEW");
+    Bytes expected = SmallImage("OLD");
+    PutTitle(expected, "NEW");
     EXPECT_EQ(ReadBytes(a), expected);
 }
 

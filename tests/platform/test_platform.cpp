@@ -71,6 +71,14 @@ public:
     void OnBox() { Record(kBox, BN_CLICKED, IsDlgButtonChecked(kBox) ? "1" : "0"); }
     void OnGo() { Record(kDefault, BN_CLICKED, ""); }
     void OnOtherButton() { Record(kOther, BN_CLICKED, ""); }
+    void OnTimer(UINT_PTR id) {
+        ticks.push_back({int(id), QThread::currentThread() == qApp->thread()});
+    }
+    struct Tick {
+        int id;
+        bool onGuiThread;
+    };
+    std::vector<Tick> ticks;
 
     int Count(int id, UINT code) const {
         int n = 0;
@@ -92,14 +100,15 @@ BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
     ON_BN_CLICKED(kBox, &CProbeDlg::OnBox)
     ON_BN_CLICKED(kDefault, &CProbeDlg::OnGo)
     ON_BN_CLICKED(kOther, &CProbeDlg::OnOtherButton)
-END_MESSAGE_MAP()
+    ON_WM_TIMER()
+    END_MESSAGE_MAP()
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
+    class UrlCatcher : public QObject {
+        Q_OBJECT
+    public:
+        QList<QUrl> urls;
+    public slots:
+        void open(const QUrl& url) { urls << url; }
 };
 
 CWinApp* g_testApp = nullptr;
@@ -256,6 +265,40 @@ private slots:
         QVERIFY(!W(kOther)->isEnabled());
     }
 
+    // A timer set from a worker ticks on the dialog's thread until the worker kills it; after
+    // KillTimer has returned no tick of it comes.
+    void timerFromWorker() {
+        auto* dlg = m_dlg.get();
+        std::atomic<UINT_PTR> set{0};
+        std::atomic<bool> started{false};
+        std::thread starter([&] {
+            set = dlg->SetTimer(7, 5);
+            started = true;
+        });
+        QTRY_VERIFY(started.load());  // the call is served here, on the dialog's thread
+        starter.join();
+        QCOMPARE(set.load(), UINT_PTR(7));
+        QTRY_VERIFY(m_dlg->ticks.size() >= 3);
+        std::atomic<BOOL> killed{FALSE};
+        std::atomic<bool> done{false};
+        std::thread killer([&] {
+            killed = dlg->KillTimer(7);
+            done = true;
+        });
+        QTRY_VERIFY(done.load());
+        killer.join();
+        QVERIFY(killed.load());
+        const std::size_t count = m_dlg->ticks.size();
+        QTest::qWait(50);
+        QCOMPARE(m_dlg->ticks.size(), count);
+        for (const CProbeDlg::Tick& t : m_dlg->ticks) {
+            QCOMPARE(t.id, 7);
+            QVERIFY(t.onGuiThread);
+        }
+        QVERIFY(!m_dlg->KillTimer(7));
+        QCOMPARE(m_dlg->SetTimer(0, 5), UINT_PTR(0));
+    }
+
     // Ending the dialog while a worker still calls into it waits for the worker, serving its
     // calls, and neither deadlocks nor touches freed controls.
     void destroyWaitsForWorkerWithoutDeadlock() {
@@ -348,29 +391,64 @@ private slots:
         QCOMPARE(f[1], std::string("All Files (*)"));
     }
 
-    // The box carries the application title, and a worker's box shows on the dialog's thread.
+    // The box carries the application title, and a worker's box is built and run on the
+    // dialog's thread, not on the worker's. The box is closed before anything is compared, so a
+    // failing check cannot leave the worker waiting on it.
     void messageBoxFromWorker() {
         QString caption;
-        bool onGui = false;
+        QString text;
+        std::atomic<QThread*> boxThread{nullptr};
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 caption = box->windowTitle();
-                onGui = QThread::currentThread() == qApp->thread();
-                QCOMPARE(box->text(), QString("Can't open file"));
+                text = box->text();
+                boxThread = box->thread();  // the thread that built the box
                 box->accept();
             }
         });
         poll.start(10);
         std::atomic<bool> returned{false};
+        std::atomic<bool> workerIsGuiThread{true};
+        std::atomic<bool> boxOnWorker{true};
         std::thread worker([&] {
+            workerIsGuiThread = QThread::currentThread() == qApp->thread();
             AfxMessageBox("Can't open file");
+            boxOnWorker = boxThread.load() == QThread::currentThread();
             returned = true;
         });
         QTRY_VERIFY(returned.load());
         worker.join();
+        poll.stop();
+        QCOMPARE(text, QString("Can't open file"));
         QCOMPARE(caption, QString("Probe App"));
-        QVERIFY(onGui);
+        QVERIFY(!workerIsGuiThread.load());
+        QVERIFY(!boxOnWorker.load());
+        QCOMPARE(boxThread.load(), qApp->thread());
+    }
+
+    // A message box comes up centred over the main window, wherever that stands. (Qt's own
+    // placement guesses a frame of 10 x 40 px where the window system reports none, as on an
+    // X display without a window manager: gui.placement.xcb runs this there.)
+    void messageBoxCentredOverTheDialog() {
+        QWidget* dialog = AfxWidget(m_dlg->m_hWnd);
+        dialog->move(150, 120);
+        g_testApp->m_pMainWnd = m_dlg.get();
+        QPoint offCentre(1000, 1000);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            offCentre = box->frameGeometry().center() - dialog->frameGeometry().center();
+            box->accept();
+        });
+        poll.start(10);
+        AfxMessageBox(
+            "A longer text than the shortest box holds, so that the box has a size of its own.");
+        poll.stop();
+        g_testApp->m_pMainWnd = nullptr;
+        QVERIFY2(offCentre.manhattanLength() <= 1,
+                 qPrintable(QString("off centre by %1, %2").arg(offCentre.x()).arg(offCentre.y())));
     }
 
     void openUrlHandsOverTheExactAddress() {

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -179,6 +180,79 @@ private slots:
         const std::string longer(std::size_t(limit) + 5, 'A');
         m_dlg->SetDlgItemText(id, longer);
         QCOMPARE(m_dlg->GetDlgItemText(id), longer);
+    }
+
+    void pasteIsCutToTheLimit_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString twelve = "ABCDEFGHIJKL";
+        QTest::newRow("Product ID, empty") << 1038 << "" << 0 << 0 << twelve << "ABCDEFGHIJ";
+        QTest::newRow("Product ID, after text")
+            << 1038 << "T-1" << 3 << 0 << twelve << "T-1ABCDEFG";
+        QTest::newRow("Product ID, in the middle")
+            << 1038 << "T-1" << 1 << 0 << twelve << "TABCDEFG-1";
+        QTest::newRow("Product ID, over a selection")
+            << 1038 << "0123456789" << 2 << 4 << "abcdefgh"
+            << "01abcd6789";
+        QTest::newRow("Product ID, full: nothing fits") << 1038 << "0123456789" << 5 << 0 << "xyz"
+                                                        << "0123456789";
+        QTest::newRow("Product ID, fits whole") << 1038 << "T-" << 2 << 0 << "36801N"
+                                                << "T-36801N";
+        QTest::newRow("Media ID") << 1033 << "" << 0 << 0 << twelve << "ABCD";
+        QTest::newRow("Media Config") << 1032 << "" << 0 << 0 << twelve << "ABCDEFGHI";
+        QTest::newRow("control digits") << 1000 << "" << 0 << 0 << "E000F10"
+                                        << "E000";
+        QTest::newRow("expansion digit") << 1001 << "" << 0 << 0 << "F10"
+                                         << "F";
+        QTest::newRow("video digit") << 1002 << "" << 0 << 0 << "10"
+                                     << "1";
+        QTest::newRow("OS digit") << 1003 << "" << 0 << 0 << "01"
+                                  << "0";
+        QTest::newRow("Version") << 1034 << "" << 0 << 0 << "V1.0023"
+                                 << "V1.002";
+        QTest::newRow("Release Date") << 1035 << "" << 0 << 0 << "2000100212"
+                                      << "20001002";
+        QTest::newRow("First-read filename") << 1036 << "" << 0 << 0 << "1ST_READ.BIN    XY"
+                                             << "1ST_READ.BIN    ";
+        QTest::newRow("Manufacturer") << 1037 << "" << 0 << 0 << "SEGA LC-T-36    XY"
+                                      << "SEGA LC-T-36    ";
+        QTest::newRow("Title") << 1039 << "" << 0 << 0 << QString(130, 'T') << QString(127, 'T');
+        // A line break is stored as CR LF: two of the 127 bytes.
+        QTest::newRow("Title, a line break needs two")
+            << 1039 << QString(125, 'x') << 125 << 0 << "\nY" << QString(125, 'x') + "\r\n";
+        QTest::newRow("Title, no room for a line break")
+            << 1039 << QString(126, 'x') << 126 << 0 << "\nY" << QString(126, 'x');
+        QTest::newRow("Title, over a selection") << 1039 << QString(127, 'x') << 10 << 3 << "ABCDE"
+                                                 << QString(10, 'x') + "ABC" + QString(114, 'x');
+    }
+    // A paste longer than the room left keeps as much as fits, in every field, as edit controls
+    // do; a paste that fits goes in whole.
+    void pasteIsCutToTheLimit() {
+        QFETCH(int, id);
+        QFETCH(QString, before);
+        QFETCH(int, selStart);
+        QFETCH(int, selLength);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        m_dlg->SetDlgItemText(id, before.toStdString());
+        QWidget* w = W(id);
+        w->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            line->setSelection(selStart, selLength);
+        } else {
+            auto* multi = qobject_cast<QPlainTextEdit*>(w);
+            QTextCursor cursor = multi->textCursor();
+            cursor.setPosition(selStart);
+            cursor.setPosition(selStart + selLength, QTextCursor::KeepAnchor);
+            multi->setTextCursor(cursor);
+        }
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(QString::fromStdString(m_dlg->GetDlgItemText(id)), after);
     }
 
     void readOnlyFieldsRefuseTypingButCopy_data() {
@@ -362,6 +436,85 @@ private slots:
         for (QRgb c : busy) QVERIFY(qGreen(c) == qBlue(c) || c == (face.rgb() & 0xFFFFFF));  // red over face only
         m_dlg->SetDlgItemText(IDC_STATUS, "");
         QCOMPARE(colours(), QSet<QRgb>{face.rgb() & 0xFFFFFF});
+    }
+
+    // Each group's frame runs its top line through the middle of its title, as desktop group
+    // boxes do, so that no control inside crosses the line (the digit fields 1000-1003 and
+    // "(J)apan" stand right below it).
+    void groupFramesClearTheirControls() {
+        const QColor face = Dialog()->palette().color(QPalette::Window);
+        int groups = 0;
+        for (QGroupBox* group : Dialog()->findChildren<QGroupBox*>()) {
+            ++groups;
+            const QImage image = group->grab().toImage();
+            // The top line, left of the title (which stands on the line a character in).
+            const QFontMetrics fm(group->font());
+            const int x = std::max(4, fm.averageCharWidth() / 2 + 1);
+            int line = -1;
+            for (int y = 0; y < image.height() && line < 0; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - face.red()) + std::abs(c.green() - face.green()) +
+                        std::abs(c.blue() - face.blue()) >
+                    24)
+                    line = y;
+            }
+            QVERIFY2(line >= 0, qPrintable(group->title()));
+            // The title's ink reaches above and below the line.
+            int top = image.height(), bottom = -1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int tx = 0;
+                     tx < std::min(image.width() - 10, fm.horizontalAdvance(group->title()) +
+                                                           2 * fm.averageCharWidth());
+                     ++tx) {
+                    const QColor c = image.pixelColor(tx, y);
+                    if (c.lightness() < face.lightness() - 80) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            QVERIFY2(top < line && bottom > line, qPrintable(QString("%1: title %2-%3, line %4")
+                                                                 .arg(group->title())
+                                                                 .arg(top)
+                                                                 .arg(bottom)
+                                                                 .arg(line)));
+            const int lineY = group->y() + line;
+            for (QWidget* w : Dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w == group || qobject_cast<QGroupBox*>(w) || !w->isVisible()) continue;
+                if (!group->geometry().contains(w->geometry())) continue;
+                QVERIFY2(w->y() > lineY, qPrintable(QString("%1 at y %2, %3's line at %4")
+                                                        .arg(w->accessibleName())
+                                                        .arg(w->y())
+                                                        .arg(group->title())
+                                                        .arg(lineY)));
+            }
+        }
+        QCOMPARE(groups, 5);
+    }
+
+    // The longest status text fits the label in the font it is drawn in: drawn in a label
+    // twice as wide, its last red pixel still falls inside the real width.
+    void statusLineHoldsTheLongestText() {
+        QWidget* label = W(IDC_STATUS);
+        const QSize size = label->size();
+        m_dlg->SetDlgItemText(IDC_STATUS, SearchingText(100, 100));
+        QCOMPARE(m_dlg->GetDlgItemText(IDC_STATUS), std::string("Searching... 100%"));
+        QCOMPARE(label->size(), size);
+        label->resize(size.width() * 2, size.height());
+        const QImage image = label->grab().toImage();
+        label->resize(size);
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 100)
+                    right = std::max(right, x);
+        QVERIFY(right > 0);
+        QVERIFY2(right < size.width(),
+                 qPrintable(QString("text %1 px, label %2 px").arg(right + 1).arg(size.width())));
+        // Nothing else of the dialog lies under the label.
+        const QRect area = label->geometry();
+        for (QWidget* other : Dialog()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != label && other->isVisible() && !qobject_cast<QToolBar*>(other))
+                QVERIFY2(!other->geometry().intersects(area), qPrintable(other->accessibleName()));
     }
 
     // Minimisable, neither maximisable nor resizable, centred, with its icon.

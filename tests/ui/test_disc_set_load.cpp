@@ -157,7 +157,7 @@ private slots:
         Click(IDC_SAVE);
         QVERIFY(m_messages.isEmpty());
         QByteArray expected = BootTrack("SET TITLE");
-        expected.replace(16 + 0x40, 10, QByteArray("T-99999\0\0\0", 10));
+        expected.replace(16 + 0x40, 10, QByteArray("T-99999   ", 10));
         QCOMPARE(ReadAll(Path("set/Track 2.bin")), expected);
         QCOMPARE(ReadAll(Path("set/Track 1.raw")), audio);
         QCOMPARE(ReadAll(Path("set/" + indexName)), indexBefore);

@@ -1,10 +1,13 @@
 // The dialog at work, end to end: open through the file dialog, the background load, fill,
 // edit, save, undo, the peripheral boxes, product lookup, and closing during a load.
+#include <sys/stat.h>
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -12,13 +15,17 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <sys/stat.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "HeaderDlg.h"
 #include "QtBridge.h"
@@ -48,6 +55,21 @@ Header SampleHeader() {
     Put(h, 0x70, 16, "SEGA LC-T-36    ");
     Put(h, 0x80, 128, "SAMPLE DISC");
     return h;
+}
+
+// The header as the store's own setters leave it after these changes ("field_key=text").
+QByteArray HeaderBytesAfter(const Header& h, const QStringList& changes) {
+    CBootHeader store;
+    store.SetHeaderBytes(h);
+    for (const QString& change : changes) {
+        const QString key = change.section('=', 0, 0);
+        const QByteArray text = change.section('=', 1).toLatin1();
+        for (const HeaderFieldInfo& info : kHeaderFields)
+            if (key == info.key)
+                store.SetField(info.field, std::string(text.constData(), std::size_t(text.size())));
+    }
+    const auto& bytes = store.HeaderBytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
 }
 
 constexpr qint64 kHeaderAt = 0x9000;
@@ -98,6 +120,34 @@ public slots:
 
 }  // namespace
 
+// A real image whose reads, once gateAt bytes have been read, wait until the gate opens (two
+// and a half minutes at most, so a failed test cannot hang the load).
+class GatedImage : public CImageFile {
+public:
+    GatedImage(std::unique_ptr<CImageFile> inner, std::int64_t gateAt, std::atomic<bool>* open)
+        : m_inner(std::move(inner)), m_gateAt(gateAt), m_open(open) {}
+    std::int64_t Size() override { return m_inner->Size(); }
+    ReadStatus ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t size,
+                      std::size_t& got) override {
+        for (int i = 0; m_read >= m_gateAt && !m_open->load(); ++i) {
+            if (i == 150000) m_open->store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const ReadStatus status = m_inner->ReadAt(offset, buffer, size, got);
+        m_read += std::int64_t(got);
+        return status;
+    }
+    bool WriteAt(std::int64_t offset, const unsigned char* buffer, std::size_t size) override {
+        return m_inner->WriteAt(offset, buffer, size);
+    }
+
+private:
+    std::unique_ptr<CImageFile> m_inner;
+    std::int64_t m_gateAt;
+    std::atomic<bool>* m_open;
+    std::int64_t m_read = 0;
+};
+
 class LoadTest : public QObject {
     Q_OBJECT
 
@@ -110,6 +160,7 @@ class LoadTest : public QObject {
     QStringList m_messages;    // message boxes seen (and closed)
     QTimer m_boxCloser;
     CWinApp* m_app = nullptr;
+    std::atomic<bool> m_gateOpen{true};
 
     QWidget* W(int id) { return AfxDlgItemWidget(m_dlg.get(), id); }
     std::string Text(int id) { return m_dlg->GetDlgItemText(id); }
@@ -166,10 +217,14 @@ private slots:
         });
         connect(&m_boxCloser, &QTimer::timeout, this, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QVERIFY(QThread::currentThread() == qApp->thread());
-                QVERIFY(box->isModal());
+                // The store reports from the worker: the box must still be built on the
+                // dialog's thread. Closed first, checked after, so a failure cannot hang.
+                const bool builtOnGuiThread = box->thread() == qApp->thread();
+                const bool modal = box->isModal();
                 m_messages << box->windowTitle() + ": " + box->text();
                 box->accept();
+                QVERIFY(builtOnGuiThread);
+                QVERIFY(modal);
             }
         });
         m_boxCloser.start(10);
@@ -190,7 +245,9 @@ private slots:
     }
 
     void cleanup() {
+        m_gateOpen = true;
         if (m_dlg) m_dlg->DestroyWindow();
+        g_header.SetOpener(OpenImageFile);
         m_dlg.reset();
         m_app->m_pMainWnd = nullptr;
     }
@@ -276,22 +333,24 @@ private slots:
 
     void saveWritesOnlyChangedFields_data() {
         QTest::addColumn<int>("action");
-        QTest::addColumn<int>("offset");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("Product ID typed short") << 0 << 0x40 << QByteArray("ABC       ", 10);
-        QTest::newRow("USA cleared") << 1 << 0x31 << QByteArray(" ");
-        QTest::newRow("Gun cleared: bit value 2") << 2 << 0x38 << QByteArray("8");
-        QTest::newRow("Keyboard checked: bit value 4") << 3 << 0x38 << QByteArray("E");
-        QTest::newRow("VGA box cleared") << 4 << 0x3D << QByteArray("0");
-        QTest::newRow("Title typed") << 5 << 0x80 << QByteArray("NEW") + QByteArray(124, ' ');
-        QTest::newRow("Media ID and config") << 6 << 0x20 << QByteArray("1234  CD") + QByteArray(6, ' ');
-        QTest::newRow("Hardware ID shown differently") << 7 << 0x00 << QByteArray("SEGA SEGAKATANA ");
+        QTest::addColumn<QStringList>("changes");  // field=text, as the setters store it
+        QTest::newRow("Product ID typed short") << 0 << QStringList{"product_id=ABC"};
+        QTest::newRow("USA cleared") << 1 << QStringList{"region_u= "};
+        QTest::newRow("Gun cleared: bit value 2") << 2 << QStringList{"control_digits=85C3"};
+        QTest::newRow("Keyboard checked: bit value 4") << 3 << QStringList{"control_digits=E5C3"};
+        QTest::newRow("VGA box cleared") << 4 << QStringList{"video_digit=0"};
+        QTest::newRow("Title typed") << 5 << QStringList{"title=NEW"};
+        QTest::newRow("Media ID and config")
+            << 6 << QStringList{"media_id=1234", "media_config= CD"};
+        QTest::newRow("Hardware ID shown differently") << 7 << QStringList{};
+        QTest::newRow("Product ID typed and typed back") << 8 << QStringList{};
+        QTest::newRow("USA cleared and checked again") << 9 << QStringList{};
     }
-    // Save writes the 256 header bytes where they were found; only the fields changed differ.
+    // Save writes the 256 header bytes where they were found; only the fields changed differ,
+    // and those as their setters store them (whatever they pad with).
     void saveWritesOnlyChangedFields() {
         QFETCH(int, action);
-        QFETCH(int, offset);
-        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, changes);
         const QString path = Path("save.cdi");
         const QByteArray original = ImageWith(SampleHeader());
         QVERIFY(WriteAll(path, original));
@@ -308,11 +367,19 @@ private slots:
                 Type(1032, " CD");
                 break;
             case 7: m_dlg->SetDlgItemText(1028, "SOMETHING ELSE"); break;
+            case 8:
+                Type(1038, "OTHER");
+                Type(1038, "T-36801N  ");
+                break;
+            case 9:
+                Click(1029);
+                Click(1029);
+                break;
         }
         Click(IDC_SAVE);
         QVERIFY(m_messages.isEmpty());  // a successful save stays quiet
         QByteArray expected = original;
-        expected.replace(kHeaderAt + offset, bytes.size(), bytes);
+        expected.replace(kHeaderAt, 256, HeaderBytesAfter(SampleHeader(), changes));
         const QByteArray now = ReadAll(path);
         QCOMPARE(now.size(), expected.size());
         for (qint64 i = 0; i < now.size(); ++i)
@@ -371,6 +438,14 @@ private slots:
         QTest::newRow("control bytes in the product ID") << 0x40 << QByteArray("\x01\x02\t\x1F\x7F\x80\x9F");
         QTest::newRow("tab and newline in the version") << 0x4A << QByteArray("\t\n\r\x0B\x0C ");
         QTest::newRow("lowercase digits") << 0x38 << QByteArray("e0f1a");
+        QTest::newRow("bytes after a zero in the product ID")
+            << 0x40 << QByteArray("AB\0CD\0EF\x01 ", 10);
+        QTest::newRow("bytes after a zero in the title")
+            << 0x80 << QByteArray("TITLE\0HIDDEN\0\xFFMORE", 19);
+        QTest::newRow("digits after a zero") << 0x38 << QByteArray("\0E0\0F\0\0", 7);
+        QTest::newRow("lower-case region symbols") << 0x30 << QByteArray("jue");
+        QTest::newRow("zero region symbols") << 0x30 << QByteArray("\0\0\0", 3);
+        QTest::newRow("bytes after a zero in the media ID") << 0x20 << QByteArray("7A\0C", 4);
     }
     // Load and Save with no edit: the file is unchanged, whatever bytes the fields hold.
     void saveWithoutEditsKeepsEveryByte() {
@@ -388,6 +463,256 @@ private slots:
         for (qint64 i = 0; i < now.size(); ++i)
             if (now[i] != original[i])
                 QFAIL(qPrintable(QString("byte 0x%1 became 0x%2").arg(i - kHeaderAt, 0, 16).arg(quint8(now[i]), 0, 16)));
+    }
+
+    void titleKeepsUntouchedBytes_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("cursor");  // document position; -1: the end
+        QTest::addColumn<int>("action");  // 0 type, 1 Ctrl+Enter then type, 2 Backspace, 3 paste
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("CR LF, typed at the end")
+            << QByteArray("AB\r\nCD") << -1 << 0 << "X" << QByteArray("AB\r\nCDX");
+        QTest::newRow("LF, typed at the start")
+            << QByteArray("AB\nCD\nEF") << 0 << 0 << "X" << QByteArray("XAB\nCD\nEF");
+        QTest::newRow("lone CR") << QByteArray("AB\rCD") << -1 << 0 << "X" << QByteArray("AB\rCDX");
+        QTest::newRow("mixed separators") << QByteArray("L1\r\nL2\nL3\rL4\n\r") << 2 << 0 << "Z"
+                                          << QByteArray("L1Z\r\nL2\nL3\rL4\n\r");
+        QTest::newRow("Latin-1 bytes")
+            << QByteArray("Caf\xE9 \xA0\xFF\x01\t\x7F\x80\r\n\xAD") << -1 << 0 << "!"
+            << QByteArray("Caf\xE9 \xA0\xFF\x01\t\x7F\x80\r\n\xAD!");
+        QTest::newRow("typed between separators")
+            << QByteArray("A\r\n\rB") << 2 << 0 << "X" << QByteArray("A\r\nX\rB");
+        QTest::newRow("Ctrl+Enter is CR LF")
+            << QByteArray("AB\nCD") << -1 << 1 << "E" << QByteArray("AB\nCD\r\nE");
+        QTest::newRow("a separator deleted")
+            << QByteArray("AB\rCD\nEF") << 3 << 2 << "" << QByteArray("ABCD\nEF");
+        QTest::newRow("line breaks pasted") << QByteArray("AB\rCD") << -1 << 3 << "1\n2\r3\r\n4"
+                                            << QByteArray("AB\rCD1\r\n2\r\n3\r\n4");
+    }
+    // Bytes of the Title the user did not touch go back exactly after an edit elsewhere in it;
+    // a line break the user types or pastes is stored as CR LF.
+    void titleKeepsUntouchedBytes() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, cursor);
+        QFETCH(int, action);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        Header h = SampleHeader();
+        Put(h, 0x80, 127, stored);
+        h[0x80 + std::size_t(stored.size())] = 0;  // the title ends here
+        const QByteArray original = ImageWith(h);
+        const QString path = Path("title.cdi");
+        QVERIFY(WriteAll(path, original));
+        Load(path);
+        QCOMPARE(QByteArray::fromStdString(Text(1039)), stored);
+        auto* edit = qobject_cast<QPlainTextEdit*>(W(1039));
+        edit->setFocus();
+        QTextCursor c = edit->textCursor();
+        if (cursor < 0)
+            c.movePosition(QTextCursor::End);
+        else
+            c.setPosition(cursor);
+        edit->setTextCursor(c);
+        switch (action) {
+            case 0:
+                QTest::keyClicks(edit, text);
+                break;
+            case 1:
+                QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+                QTest::keyClicks(edit, text);
+                break;
+            case 2:
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                break;
+            case 3:
+                QGuiApplication::clipboard()->setText(text);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                break;
+        }
+        QCOMPARE(QByteArray::fromStdString(Text(1039)), expected);
+        Click(IDC_SAVE);
+        QVERIFY(m_messages.isEmpty());
+        QByteArray written = original;
+        written.replace(kHeaderAt, 256,
+                        HeaderBytesAfter(h, {"title=" + QString::fromLatin1(expected)}));
+        const QByteArray now = ReadAll(path);
+        for (qint64 i = 0; i < now.size(); ++i)
+            if (now[i] != written[i])
+                QFAIL(qPrintable(QString("byte 0x%1 became 0x%2")
+                                     .arg(i - kHeaderAt, 0, 16)
+                                     .arg(quint8(now[i]), 0, 16)));
+        // What was saved is what Undo shows: the text, padded with spaces by the setter.
+        Click(IDC_UNDO);
+        QCOMPARE(QByteArray::fromStdString(Text(1039)), expected.leftJustified(127, ' '));
+    }
+
+    // An edit to one field writes that field only: the others keep their bytes, also those
+    // after a first zero byte and lower-case region symbols.
+    void saveLeavesFieldsNotEditedAlone() {
+        Header h = SampleHeader();
+        const QByteArray odd[] = {QByteArray("7A\0C", 4), QByteArray("jUe"),
+                                  QByteArray("T-1\0XYZ\0\0\x7F", 10),
+                                  QByteArray("SAMPLE\0OLD TEXT", 16)};
+        const int at[] = {0x20, 0x30, 0x40, 0x80};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < odd[k].size(); ++i)
+                h[std::size_t(at[k] + i)] = static_cast<unsigned char>(odd[k][i]);
+        const QByteArray original = ImageWith(h);
+        const QString path = Path("partial.cdi");
+        QVERIFY(WriteAll(path, original));
+        Load(path);
+        Type(1034, "V2.000");
+        Click(IDC_SAVE);
+        QVERIFY(m_messages.isEmpty());
+        QByteArray expected = original;
+        expected.replace(kHeaderAt, 256, HeaderBytesAfter(h, {"version=V2.000"}));
+        const QByteArray now = ReadAll(path);
+        for (qint64 i = 0; i < now.size(); ++i)
+            if (now[i] != expected[i])
+                QFAIL(qPrintable(QString("byte 0x%1 differs").arg(i - kHeaderAt, 0, 16)));
+    }
+
+    void cutShortHeader_data() {
+        QTest::addColumn<int>("inFile");  // header bytes the image holds
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("refused");  // names in the message; empty: no message
+        QTest::newRow("title past the end")
+            << 0x90 << 0 << QStringList{"product_id=NEWID"} << "Title";
+        QTest::newRow("USA past the end, Japan inside")
+            << 0x31 << 1 << QStringList{"region_j= "} << "USA";
+        QTest::newRow("several past the end") << 0x48 << 2 << QStringList{} << "Version, Title";
+        QTest::newRow("everything edited inside")
+            << 0xC0 << 3 << QStringList{"manufacturer=MAKER"} << "";
+    }
+    // When the image ends inside the header, Save names the changed fields it cannot write,
+    // writes nothing of them and nothing past the end, and the dialog (and Undo) then shows
+    // what the file holds.
+    void cutShortHeader() {
+        QFETCH(int, inFile);
+        QFETCH(int, action);
+        QFETCH(QStringList, written);
+        QFETCH(QString, refused);
+        Header inImage = SampleHeader();
+        for (int i = inFile; i < 256; ++i) inImage[std::size_t(i)] = 0;  // as the store reads it
+        const QByteArray original = ImageWith(SampleHeader()).left(kHeaderAt + inFile);
+        const QString path = Path("cut.cdi");
+        QVERIFY(WriteAll(path, original));
+        Load(path);
+        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        switch (action) {
+            case 0:
+                Type(1038, "NEWID");
+                Type(1039, "NEW TITLE");
+                break;
+            case 1:
+                Click(1027);  // Japan: checked -> clear
+                Click(1029);  // USA: clear (past the end reads as zero) -> checked
+                break;
+            case 2:
+                Type(1034, "V9.999");
+                Type(1039, "NEW TITLE");
+                break;
+            case 3:
+                Type(1037, "MAKER");
+                break;
+        }
+        Click(IDC_SAVE);
+        if (refused.isEmpty()) {
+            QVERIFY(m_messages.isEmpty());
+        } else {
+            QTRY_COMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages[0].contains("ends inside the boot header"),
+                     qPrintable(m_messages[0]));
+            QVERIFY2(m_messages[0].contains(":\n" + refused + "\n"), qPrintable(m_messages[0]));
+        }
+        const QByteArray expected =
+            original.left(kHeaderAt) + HeaderBytesAfter(inImage, written).left(inFile);
+        const QByteArray now = ReadAll(path);
+        QCOMPARE(now.size(), expected.size());
+        for (qint64 i = 0; i < now.size(); ++i)
+            if (now[i] != expected[i])
+                QFAIL(qPrintable(QString("byte 0x%1 differs").arg(i - kHeaderAt, 0, 16)));
+        // What the dialog shows is what the file holds, before and after Undo.
+        CBootHeader file;
+        QByteArray held = HeaderBytesAfter(inImage, written);
+        Header heldBytes{};
+        std::copy(held.begin(), held.end(), heldBytes.begin());
+        file.SetHeaderBytes(heldBytes);
+        // A field just saved still shows the text typed, without the setter's space padding.
+        const auto unpadded = [](std::string text) {
+            return text.erase(text.find_last_not_of(' ') + 1);
+        };
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(unpadded(Text(1038)), unpadded(file.GetProductId()));
+            QCOMPARE(unpadded(Text(1034)), unpadded(file.GetVersion()));
+            QCOMPARE(unpadded(Text(1039)), unpadded(file.GetTitle()));
+            QCOMPARE(Checked(1027), file.GetRegionJ() == "J");
+            QCOMPARE(Checked(1029), file.GetRegionU() == "U");
+            Click(IDC_UNDO);
+        }
+    }
+
+    // While a load searches, the status line tells how far it has come ("Searching... 42%");
+    // when the load ends it is empty again.
+    void searchShowsItsProgress() {
+        const QString path = Path("progress.img");
+        constexpr qint64 kSize = qint64(256) << 20;  // 256 MiB of holes: seconds even under TSan
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(kSize));
+        }
+        // Reads after the first half wait until the test has seen the percentage, so the label
+        // is seen mid-search however fast the machine reads.
+        m_gateOpen = false;
+        g_header.SetOpener(
+            [this](const std::string& p, bool readOnly) -> std::unique_ptr<CImageFile> {
+                auto inner = OpenImageFile(p, readOnly);
+                if (!inner) return nullptr;
+                return std::make_unique<GatedImage>(std::move(inner), kSize / 2, &m_gateOpen);
+            });
+        m_answer = path;
+        Click(IDC_OPEN);
+        const QRegularExpression percent("^Searching\\.\\.\\. (\\d+)%$");
+        QString seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            percent.match(seen = QString::fromStdString(Text(IDC_STATUS))).hasMatch() &&
+                percent.match(seen).captured(1).toInt() >= 40,
+            120000);
+        const int shown = percent.match(seen).captured(1).toInt();
+        QVERIFY2(shown >= 40 && shown <= 60, qPrintable(seen));
+        for (int id : {1045, 1046, 1047}) QVERIFY(!W(id)->isEnabled());
+        m_gateOpen = true;
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), 1, 120000);
+        g_header.SetOpener(OpenImageFile);
+        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::NotLocated);
+        QCOMPARE(Text(IDC_STATUS), std::string());
+        // No late update comes after the end.
+        QTest::qWait(3 * int(kProgressInterval));
+        QCOMPARE(Text(IDC_STATUS), std::string());
+        QVERIFY(QFile::remove(path));
+    }
+
+    void searchingTexts_data() {
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("size not known yet") << qint64(0) << qint64(0) << "Searching...";
+        QTest::newRow("start") << qint64(0) << qint64(1000) << "Searching... 0%";
+        QTest::newRow("42%") << qint64(420) << qint64(1000) << "Searching... 42%";
+        QTest::newRow("rounded down") << qint64(999) << qint64(1000) << "Searching... 99%";
+        QTest::newRow("done") << qint64(1000) << qint64(1000) << "Searching... 100%";
+        QTest::newRow("half of 256 GiB")
+            << (qint64(1) << 37) << (qint64(1) << 38) << "Searching... 50%";
+        QTest::newRow("past the total") << qint64(1200) << qint64(1000) << "Searching... 100%";
+    }
+    void searchingTexts() {
+        QFETCH(qint64, done);
+        QFETCH(qint64, total);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(SearchingText(done, total)), text);
     }
 
     // Undo refills from the copy as loaded, and after a Save as saved, without reading the file.
@@ -604,7 +929,7 @@ private slots:
         // Open is grey before the worker exists: a second activation finds it disabled.
         QVERIFY(!W(IDC_OPEN)->isEnabled());
         QVERIFY(!AfxToolBarAction(&m_dlg->ToolBar(), ID_FILE_OPEN_IMAGE)->isEnabled());
-        QTRY_COMPARE(Text(IDC_STATUS), std::string("Searching..."));
+        QTRY_VERIFY(QString::fromStdString(Text(IDC_STATUS)).startsWith("Searching..."));
         for (int id : {1045, 1046, 1047}) QVERIFY(!W(id)->isEnabled());
         for (UINT cmd : {32780u, 32783u, 32785u}) QVERIFY(!AfxToolBarAction(&m_dlg->ToolBar(), cmd)->isEnabled());
         for (int id : {1049, 2, 1000, 1038, 1018, 1027}) QVERIFY(W(id)->isEnabled());
@@ -648,7 +973,7 @@ private slots:
             QWidget* open = AfxDlgItemWidget(&dlg, IDC_OPEN);
             if (open->isEnabled() && dlg.m_nLoadsFinished == 0 && dlg.GetDlgItemText(IDC_STATUS).empty() && m_dialogs == 0) {
                 static_cast<QPushButton*>(open)->click();
-            } else if (dlg.GetDlgItemText(IDC_STATUS) == "Searching...") {
+            } else if (dlg.GetDlgItemText(IDC_STATUS).rfind("Searching...", 0) == 0) {
                 exited = true;
                 static_cast<QPushButton*>(AfxDlgItemWidget(&dlg, IDCANCEL))->click();
             }
