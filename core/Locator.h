@@ -43,3 +43,10 @@ SearchResult LocateSignature(CImageFile& file, std::int64_t size,
 
 // Offset of the first whole signature in [data, data + size), or -1.
 std::int64_t FindSignature(const unsigned char* data, std::size_t size);
+
+// The ways FindSignature can run; it picks the fastest this build and processor have. Tests
+// run each available one on the same inputs.
+enum class FindPath { Plain, Sse2, Avx2 };
+bool FindPathAvailable(FindPath path);
+// FindSignature through one path; -1 when the path is not available.
+std::int64_t FindSignatureWith(FindPath path, const unsigned char* data, std::size_t size);
