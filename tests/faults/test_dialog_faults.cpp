@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
 #include "VantorResources.h"
@@ -32,16 +33,6 @@ QByteArray Image(qint64 size, qint64 headerAt) {
     for (int i = 0; i < 256 && headerAt + i < size; ++i) bytes[headerAt + i] = ' ';
     bytes.replace(int(headerAt), kSig.size(), kSig);
     return bytes;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 }  // namespace
@@ -119,14 +110,7 @@ private slots:
             d.m_strPathName = m_answer.toStdString();
             return IDOK;
         });
-        // Message boxes are modal: read and close each one as it comes up.
-        connect(&m_boxCloser, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_messages << box->text();
-                box->accept();
-            }
-        });
-        m_boxCloser.start(10);
+        CloseMessageBoxes(m_boxCloser, this, m_messages);
     }
 
     void init() {

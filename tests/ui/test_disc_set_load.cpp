@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
 #include "VantorResources.h"
@@ -33,16 +34,6 @@ QByteArray BootTrack(const QByteArray& title) {
     header.replace(0x80, title.size(), title);
     bytes.replace(16, 256, header);
     return bytes;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 }  // namespace
@@ -98,13 +89,7 @@ private slots:
             d.m_strPathName = m_answer.toStdString();
             return IDOK;
         });
-        connect(&m_boxCloser, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_messages << box->text();
-                box->accept();
-            }
-        });
-        m_boxCloser.start(10);
+        CloseMessageBoxes(m_boxCloser, this, m_messages);
     }
 
     void init() {

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <thread>
 
+#include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
 #include "VantorResources.h"
@@ -81,16 +82,6 @@ QByteArray ImageWith(const Header& h) {
     for (qint64 i = 0; i < kImageSize; ++i) bytes[i] = char(0xA5 ^ (i & 0x3F));
     for (int i = 0; i < 256; ++i) bytes[kHeaderAt + i] = char(h[std::size_t(i)]);
     return bytes;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // The peripheral boxes by digit and bit value, as the format defines them.
