@@ -1,7 +1,8 @@
 // The application framework the dialogs are written against: windows reached by identifier,
 // modal dialogs built from templates, per-class message tables, the toolbar, the profile,
-// worker threads and the few desktop services the program uses. Built on Qt; no Qt type
-// appears here, so ui/ and app/ stay free of Qt headers.
+// worker threads and the few desktop services the program uses. One backend below it: Qt
+// (platform/qt/) or Win32 (platform/win32/); no toolkit type appears here, so ui/ and app/
+// build unchanged on both.
 #pragma once
 
 #include <atomic>
@@ -128,6 +129,8 @@ protected:                                               \
 
 // ---- GDI ------------------------------------------------------------------------------------
 
+#ifndef _WIN32
+// The system's own on Windows.
 struct LOGFONT {
     long lfHeight;  // pixels; negative: character height
     long lfWidth;
@@ -145,6 +148,8 @@ BOOL DeleteObject(HBRUSH brush);
 HFONT GetStockObject(int object);
 int GetObject(HFONT font, int size, LOGFONT* out);
 int GetSystemMetrics(int index);
+#endif
+
 
 class CFont {
 public:
@@ -274,7 +279,8 @@ public:
     };
     BOOL AppendMenu(UINT flags, UINT id = 0, const char* text = nullptr);
     UINT EnableMenuItem(UINT id, UINT enable);
-    std::vector<Item> m_items;
+    std::vector<Item> m_items;  // as shown, kept by the platform for every backend
+    void* m_hMenu = nullptr;    // the system's menu where the backend has one
 };
 
 // Control-bar styles and identifiers.
@@ -386,11 +392,14 @@ bool AfxIsEnding();
 
 // ---- File-open dialog -------------------------------------------------------------------------
 
+#ifndef _WIN32
 constexpr std::uint32_t OFN_HIDEREADONLY = 0x4;
 constexpr std::uint32_t OFN_PATHMUSTEXIST = 0x800;
 constexpr std::uint32_t OFN_FILEMUSTEXIST = 0x1000;
+#endif
 
-struct OPENFILENAME {
+// What the program sets before the dialog runs; texts are UTF-8.
+struct AfxOpenFileName {
     std::uint32_t Flags = 0;
     const char* lpstrTitle = nullptr;
     const char* lpstrInitialDir = nullptr;
@@ -407,7 +416,7 @@ public:
     std::string GetPathName() const { return m_strPathName; }
     std::string GetFileName() const;
 
-    OPENFILENAME m_ofn;
+    AfxOpenFileName m_ofn;
     BOOL m_bOpenFileDialog;
     std::string m_strFilter;
     std::string m_strDefExt;

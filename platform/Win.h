@@ -1,8 +1,30 @@
 // Win32-style types, constants and small helpers that the dialogs are written against.
+// On Windows they are the system's own; elsewhere this file declares the same names.
 // Nothing here depends on Qt.
 #pragma once
 
 #include <cstdint>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#include <windows.h>
+#include <commctrl.h>
+
+// Names the system headers leave to the application framework.
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+constexpr UINT WM_CTLCOLOR = 0x0019;
+constexpr UINT WM_REFLECT_BASE = 0xBC00;
+#else
 
 using BOOL = int;
 using UINT = unsigned int;
@@ -157,3 +179,4 @@ struct TOOLTIPTEXTW {
 struct RECT {
     int left, top, right, bottom;
 };
+#endif  // _WIN32
