@@ -1,0 +1,28 @@
+// What the files of the Win32 backend share. Internal to the platform.
+#pragma once
+
+#include <string>
+
+#include "Afx.h"
+
+// The module the dialogs and resources belong to.
+HINSTANCE AfxInstance();
+
+// Paths and other outside text are UTF-8 in the program and UTF-16 for the system.
+std::wstring AfxWideFromUtf8(const std::string& utf8);
+std::string AfxUtf8FromWide(const std::wstring& wide);
+// Field and label text is Latin-1: each byte is its own code point; a character outside
+// Latin-1 becomes '?'.
+std::wstring AfxWideFromLatin1(const std::string& latin1);
+std::string AfxLatin1FromWide(const std::wstring& wide);
+
+// Images of the resource table (XPM) as system objects, made once and kept for the process.
+// The light grey 192,192,192 of a toolbar strip is its see-through colour.
+HBITMAP AfxBitmapFromImage(int id);
+HICON AfxIconFromImage(int id);
+
+// Places the dialog's tool bars at the top of its client area.
+void AfxRepositionToolBars(HWND dialog);
+
+// The window a box or dialog shown now belongs to: the main window, if it still exists.
+HWND AfxOwnerWindow();
