@@ -28,7 +28,7 @@ std::intptr_t CFileDialog::DoModal() {
     if (g_fileResponder) return g_fileResponder(*this);
     std::intptr_t result = IDCANCEL;
     AfxRunOnGuiThread([&] {
-        AfxOpenFileRequest request(*this, AfxOwnerWindow());
+        AfxOpenFileRequest request(m_ofn, m_strFilter, m_strDefExt, m_strPathName, AfxOwnerWindow());
         const BOOL chosen =
             m_bOpenFileDialog ? GetOpenFileNameW(&request.ofn) : GetSaveFileNameW(&request.ofn);
         // Cancelled, or failed (CommDlgExtendedError tells which): nothing was chosen.

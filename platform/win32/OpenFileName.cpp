@@ -36,15 +36,16 @@ constexpr DWORD kUnsupportedFlags = OFN_ENABLEHOOK | OFN_ENABLETEMPLATE |
                                     OFN_ENABLEINCLUDENOTIFY;
 }  // namespace
 
-AfxOpenFileRequest::AfxOpenFileRequest(const CFileDialog& dialog, HWND owner) : ofn{} {
-    m_filter = AfxWin32Filter(dialog.m_strFilter);
-    if (dialog.m_ofn.lpstrTitle) m_title = AfxWideFromUtf8(dialog.m_ofn.lpstrTitle);
-    if (dialog.m_ofn.lpstrInitialDir) m_initialDir = AfxWideFromUtf8(dialog.m_ofn.lpstrInitialDir);
-    std::string defExt = dialog.m_strDefExt;
-    if (!defExt.empty() && defExt[0] == '.') defExt.erase(0, 1);
-    m_defExt = AfxWideFromUtf8(defExt);
+AfxOpenFileRequest::AfxOpenFileRequest(const AfxOpenFileName& settings, const std::string& filter,
+                                       const std::string& defExt, const std::string& fileName,
+                                       HWND owner)
+    : ofn{} {
+    m_filter = AfxWin32Filter(filter);
+    if (settings.lpstrTitle) m_title = AfxWideFromUtf8(settings.lpstrTitle);
+    if (settings.lpstrInitialDir) m_initialDir = AfxWideFromUtf8(settings.lpstrInitialDir);
+    m_defExt = AfxWideFromUtf8(!defExt.empty() && defExt[0] == '.' ? defExt.substr(1) : defExt);
     // The buffer starts with the suggested name and holds the longest answer the system gives.
-    m_file = AfxWideFromUtf8(dialog.m_strPathName);
+    m_file = AfxWideFromUtf8(fileName);
     if (m_file.size() >= kPathChars) m_file.clear();
     m_file.resize(kPathChars, L'\0');
 
@@ -58,7 +59,7 @@ AfxOpenFileRequest::AfxOpenFileRequest(const CFileDialog& dialog, HWND owner) : 
     ofn.lpstrTitle = m_title.empty() ? nullptr : m_title.c_str();
     ofn.lpstrDefExt = m_defExt.empty() ? nullptr : m_defExt.c_str();
     // The program's working folder stays where it was, whatever folder the user browses to.
-    ofn.Flags = (DWORD(dialog.m_ofn.Flags) & ~kUnsupportedFlags) | OFN_EXPLORER | OFN_NOCHANGEDIR;
+    ofn.Flags = (DWORD(settings.Flags) & ~kUnsupportedFlags) | OFN_EXPLORER | OFN_NOCHANGEDIR;
 }
 
 std::string AfxOpenFileRequest::Path() const {

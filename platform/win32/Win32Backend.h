@@ -28,11 +28,13 @@ void AfxRepositionToolBars(HWND dialog);
 // The window a box or dialog shown now belongs to: the main window, if it still exists.
 HWND AfxOwnerWindow();
 
-// ---- Window binding (Window.cpp) -------------------------------------------------------------
-
-// Binds wnd to a window made outside a template: CWnd::FromHandle finds it, and with subclass
-// its message tables see the window's messages first.
+// Binds wnd to hwnd, so that CWnd::FromHandle finds it; with subclass, the window's messages
+// run through wnd's message table first. Dialog's thread only.
 void AfxAttachWindow(CWnd* wnd, HWND hwnd, bool subclass);
+// Undoes AfxAttachWindow (the window procedure goes back) and clears wnd->m_hWnd.
+void AfxDetachWindow(CWnd* wnd);
+// Forgets the window objects made on demand for windows that are gone or belong to dialog.
+void AfxForgetTemporaries(HWND dialog);
 
 // ---- Pictures (Images.cpp) --------------------------------------------------------------------
 
@@ -62,12 +64,13 @@ void AfxShowToolBarTips(HWND bar, bool show);
 // NUL; empty when there is no complete pair.
 std::wstring AfxWin32Filter(const std::string& mfcFilter);
 
-// A CFileDialog's settings in the system's form; ofn points into the object, which therefore
-// neither copies nor moves.
+// A file dialog's settings (CFileDialog's members) in the system's form; ofn points into the
+// object, which therefore neither copies nor moves.
 class AfxOpenFileRequest {
 public:
     static constexpr std::size_t kPathChars = 32768;  // the longest path the system takes
-    AfxOpenFileRequest(const CFileDialog& dialog, HWND owner);
+    AfxOpenFileRequest(const AfxOpenFileName& settings, const std::string& filter,
+                       const std::string& defExt, const std::string& fileName, HWND owner);
     AfxOpenFileRequest(const AfxOpenFileRequest&) = delete;
     AfxOpenFileRequest& operator=(const AfxOpenFileRequest&) = delete;
     // The chosen path, UTF-8, once the dialog returned TRUE.
