@@ -1,8 +1,8 @@
 // CFileDialog on the system's Open and Save As dialogs.
-#include <commdlg.h>
-
 #include "Marshal.h"
 #include "Win32Backend.h"
+// Needs <windows.h> first, which the line above brings in.
+#include <commdlg.h>
 
 namespace {
 CFileDialog::Responder g_fileResponder;

@@ -1,9 +1,9 @@
 // The profile: %APPDATA%\<program>.ini, read and written through the system's INI calls.
-#include <shlobj.h>
-
 #include <vector>
 
 #include "Win32Backend.h"
+// Needs <windows.h> first, which the line above brings in.
+#include <shlobj.h>
 
 std::string AfxBaseNameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/");

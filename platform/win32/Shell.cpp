@@ -1,7 +1,7 @@
 // Text between the program (UTF-8, Latin-1 fields) and the system (UTF-16), and the browser.
-#include <shellapi.h>
-
 #include "Win32Backend.h"
+// Needs <windows.h> first, which the line above brings in.
+#include <shellapi.h>
 
 std::wstring AfxWideFromUtf8(const std::string& utf8) {
     if (utf8.empty()) return {};
