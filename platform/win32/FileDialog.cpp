@@ -8,7 +8,9 @@ namespace {
 CFileDialog::Responder g_fileResponder;
 }
 
-void CFileDialog::SetResponder(Responder responder) { g_fileResponder = std::move(responder); }
+void CFileDialog::SetResponder(Responder responder) {
+    g_fileResponder = std::move(responder);
+}
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName,
                          std::uint32_t flags, const char* filter, CWnd*)
@@ -28,7 +30,8 @@ std::intptr_t CFileDialog::DoModal() {
     if (g_fileResponder) return g_fileResponder(*this);
     std::intptr_t result = IDCANCEL;
     AfxRunOnGuiThread([&] {
-        AfxOpenFileRequest request(m_ofn, m_strFilter, m_strDefExt, m_strPathName, AfxOwnerWindow());
+        AfxOpenFileRequest request(m_ofn, m_strFilter, m_strDefExt, m_strPathName,
+                                   AfxOwnerWindow());
         const BOOL chosen =
             m_bOpenFileDialog ? GetOpenFileNameW(&request.ofn) : GetSaveFileNameW(&request.ofn);
         // Cancelled, or failed (CommDlgExtendedError tells which): nothing was chosen.

@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Win32Backend.h"
@@ -28,17 +29,23 @@ HBITMAP MaskOf(const XpmImage& image) {
 }
 
 // The text of image id, and whether it parses into picture.
-const ImageResource* ImageOf(int id) { return AfxFindImage(id); }
+const ImageResource* ImageOf(int id) {
+    return AfxFindImage(id);
+}
 bool Parse(const ImageResource& image, XpmImage& picture) {
     return XpmParse(image.xpm, image.xpmLines, picture) == XpmResult::Ok;
 }
 
 // Handles live as long as the process; a table set later with other pictures gets its own,
 // since the key is the picture's text rather than its id.
+using TextKey = std::pair<const char* const*, std::size_t>;
+TextKey KeyOf(const ImageResource& image) {
+    return {image.xpm, image.xpmLines};
+}
 std::mutex g_cacheMutex;
-std::map<const char* const*, HBITMAP> g_bitmaps;
-std::map<const char* const*, HICON> g_icons;
-std::map<std::tuple<const char* const*, int, int>, HIMAGELIST> g_imageLists;
+std::map<TextKey, HBITMAP> g_bitmaps;
+std::map<TextKey, HICON> g_icons;
+std::map<std::tuple<TextKey, int, int>, HIMAGELIST> g_imageLists;
 
 }  // namespace
 
@@ -114,7 +121,7 @@ HBITMAP AfxBitmapFromImage(int id) {
     const ImageResource* image = ImageOf(id);
     if (!image) return nullptr;
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    HBITMAP& bitmap = g_bitmaps[image->xpm];
+    HBITMAP& bitmap = g_bitmaps[KeyOf(*image)];
     XpmImage picture;
     if (!bitmap && Parse(*image, picture)) bitmap = AfxBitmapFromXpm(picture);
     return bitmap;
@@ -124,7 +131,7 @@ HICON AfxIconFromImage(int id) {
     const ImageResource* image = ImageOf(id);
     if (!image) return nullptr;
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    HICON& icon = g_icons[image->xpm];
+    HICON& icon = g_icons[KeyOf(*image)];
     XpmImage picture;
     if (!icon && Parse(*image, picture)) icon = AfxIconFromXpm(picture);
     return icon;
@@ -134,7 +141,7 @@ HIMAGELIST AfxImageListFromImage(int id, int w, int h) {
     const ImageResource* image = ImageOf(id);
     if (!image) return nullptr;
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    HIMAGELIST& list = g_imageLists[std::make_tuple(image->xpm, w, h)];
+    HIMAGELIST& list = g_imageLists[std::make_tuple(KeyOf(*image), w, h)];
     XpmImage picture;
     if (!list && Parse(*image, picture))
         list = AfxImageListFromXpm(picture, w, h, RGB(192, 192, 192));

@@ -31,9 +31,8 @@ std::wstring AfxWin32Filter(const std::string& mfcFilter) {
 namespace {
 // Options this backend does not carry out: hooks and templates of the caller's, and a
 // multiple choice, whose answer has another form.
-constexpr DWORD kUnsupportedFlags = OFN_ENABLEHOOK | OFN_ENABLETEMPLATE |
-                                    OFN_ENABLETEMPLATEHANDLE | OFN_ALLOWMULTISELECT |
-                                    OFN_ENABLEINCLUDENOTIFY;
+constexpr DWORD kUnsupportedFlags = OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_ENABLETEMPLATEHANDLE |
+                                    OFN_ALLOWMULTISELECT | OFN_ENABLEINCLUDENOTIFY;
 }  // namespace
 
 AfxOpenFileRequest::AfxOpenFileRequest(const AfxOpenFileName& settings, const std::string& filter,

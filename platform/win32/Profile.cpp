@@ -104,7 +104,8 @@ void CWinApp::SetNamesFromExecutable(const std::string& exePath) {
     // Not the Windows folder, where a file name without a folder would land and which needs
     // administrator rights.
     const std::string folder = AfxAppDataFolder();
-    m_strProfileName = folder.empty() || base.empty() ? std::string() : folder + "\\" + base + ".ini";
+    m_strProfileName =
+        folder.empty() || base.empty() ? std::string() : folder + "\\" + base + ".ini";
 }
 
 std::string CWinApp::GetProfileString(const char* section, const char* entry,

@@ -9,9 +9,9 @@ HWND AfxCreateToolBarWindow(HWND parent, UINT id, bool visible, HINSTANCE instan
     InitCommonControlsEx(&controls);
     DWORD style = WS_CHILD | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_TOP | CCS_NODIVIDER;
     if (visible) style |= WS_VISIBLE;
-    HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, style, 0, 0, 0, 0, parent,
-                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance,
-                               nullptr);
+    HWND bar =
+        CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr, style, 0, 0, 0, 0, parent,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance, nullptr);
     if (bar) SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     return bar;
 }
@@ -40,8 +40,8 @@ bool AfxFillToolBar(HWND bar, const ToolBarTemplate& t) {
         }
         buttons.push_back(button);
     }
-    if (!buttons.empty() &&
-        !SendMessageW(bar, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data())))
+    if (!buttons.empty() && !SendMessageW(bar, TB_ADDBUTTONSW, buttons.size(),
+                                          reinterpret_cast<LPARAM>(buttons.data())))
         return false;
     SendMessageW(bar, TB_AUTOSIZE, 0, 0);
     return true;

@@ -6,8 +6,12 @@ namespace {
 const ResourceTable* g_resources = nullptr;
 }
 
-void AfxSetResources(const ResourceTable* table) { g_resources = table; }
-const ResourceTable* AfxGetResources() { return g_resources; }
+void AfxSetResources(const ResourceTable* table) {
+    g_resources = table;
+}
+const ResourceTable* AfxGetResources() {
+    return g_resources;
+}
 
 const ToolBarTemplate* AfxFindToolBar(int id) {
     if (!g_resources) return nullptr;

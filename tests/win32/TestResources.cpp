@@ -19,9 +19,11 @@ const unsigned kCommands[] = {32780, 32783, 32785, 32787};
 const ToolBarTemplate kToolBar = {kToolBarId, 16, 16, kCommands, std::size(kCommands)};
 const ToolBarTemplate* const kToolBars[] = {&kToolBar};
 
-const ResourceTable kTable = {nullptr, 0, kToolBars, std::size(kToolBars), nullptr, 0,
-                              kImages, std::size(kImages)};
+const ResourceTable kTable = {nullptr, 0, kToolBars, std::size(kToolBars),
+                              nullptr, 0, kImages,   std::size(kImages)};
 
 }  // namespace
 
-void UseTestResources() { AfxSetResources(&kTable); }
+void UseTestResources() {
+    AfxSetResources(&kTable);
+}

@@ -7,6 +7,12 @@
 
 namespace {
 
+// A wide literal with the NULs inside it.
+template <std::size_t N>
+std::wstring Nuls(const wchar_t (&text)[N]) {
+    return std::wstring(text, N - 1);
+}
+
 struct FilterCase {
     const char* name;
     const char* mfc;
@@ -24,18 +30,17 @@ const FilterCase kFilterCases[] = {
     {"ProgramsFilter",
      "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
      "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||",
-     std::wstring(L"Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)\0"
-                  L"*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue\0All Files (*.*)\0*.*\0\0",
-                  117)},
-    {"OnePair", "A|*.a||", std::wstring(L"A\0*.a\0\0", 7)},
-    {"NoClosingBars", "A|*.a", std::wstring(L"A\0*.a\0\0", 7)},
-    {"OneClosingBar", "A|*.a|", std::wstring(L"A\0*.a\0\0", 7)},
-    {"LoneDescriptionDropped", "A|*.a|B||", std::wstring(L"A\0*.a\0\0", 7)},
-    {"EmptyPairEndsTheList", "A|*.a||B|*.b||", std::wstring(L"A\0*.a\0\0", 7)},
+     Nuls(L"Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)\0"
+          L"*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue\0All Files (*.*)\0*.*\0\0")},
+    {"OnePair", "A|*.a||", Nuls(L"A\0*.a\0\0")},
+    {"NoClosingBars", "A|*.a", Nuls(L"A\0*.a\0\0")},
+    {"OneClosingBar", "A|*.a|", Nuls(L"A\0*.a\0\0")},
+    {"LoneDescriptionDropped", "A|*.a|B||", Nuls(L"A\0*.a\0\0")},
+    {"EmptyPairEndsTheList", "A|*.a||B|*.b||", Nuls(L"A\0*.a\0\0")},
     {"Empty", "", L""},
     {"OnlyBars", "||", L""},
     {"DescriptionOnly", "A", L""},
-    {"Utf8Description", "\xC3\x9C|*.u||", std::wstring(L"\u00DC\0*.u\0\0", 7)},
+    {"Utf8Description", "\xC3\x9C|*.u||", Nuls(L"\u00DC\0*.u\0\0")},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileDialog, FilterTable, ::testing::ValuesIn(kFilterCases),
@@ -53,13 +58,13 @@ TEST(OpenFileRequest, CarriesTitleFolderFilterAndOwner) {
     EXPECT_EQ(ofn.hwndOwner, owner);
     EXPECT_STREQ(ofn.lpstrTitle, L"Open Image");
     EXPECT_STREQ(ofn.lpstrInitialDir, L"C:\\Bilder \u00FC\\\u65E5\\");
-    EXPECT_EQ(std::wstring(ofn.lpstrFilter, 7), std::wstring(L"A\0*.a\0\0", 7));
+    EXPECT_EQ(std::wstring(ofn.lpstrFilter, 7), Nuls(L"A\0*.a\0\0"));
     EXPECT_EQ(ofn.nFilterIndex, 1u);
     EXPECT_STREQ(ofn.lpstrDefExt, L"cdi");
     EXPECT_EQ(ofn.nMaxFile, DWORD(AfxOpenFileRequest::kPathChars));
     EXPECT_STREQ(ofn.lpstrFile, L"");
-    for (DWORD flag : {DWORD(OFN_HIDEREADONLY), DWORD(OFN_PATHMUSTEXIST),
-                       DWORD(OFN_FILEMUSTEXIST), DWORD(OFN_EXPLORER), DWORD(OFN_NOCHANGEDIR)})
+    for (DWORD flag : {DWORD(OFN_HIDEREADONLY), DWORD(OFN_PATHMUSTEXIST), DWORD(OFN_FILEMUSTEXIST),
+                       DWORD(OFN_EXPLORER), DWORD(OFN_NOCHANGEDIR)})
         EXPECT_EQ(ofn.Flags & flag, flag) << std::hex << flag;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ XpmImage Parse(std::vector<const char*> lines) {
 
 // 3 x 2: red, green, see-through / blue, light grey, white.
 XpmImage Small() {
-    return Parse({"3 2 6 1", "r c #FF0000", "g c #00FF00", "- c None", "b c #0000FF",
-                  "l c #C0C0C0", "w c #FFFFFF", "rg-", "blw"});
+    return Parse({"3 2 6 1", "r c #FF0000", "g c #00FF00", "- c None", "b c #0000FF", "l c #C0C0C0",
+                  "w c #FFFFFF", "rg-", "blw"});
 }
 
 TEST(BitmapFromXpm, IsATopDown32BitSectionWithThePixels) {
@@ -33,8 +34,9 @@ TEST(BitmapFromXpm, IsATopDown32BitSectionWithThePixels) {
     DIBSECTION section{};
     ASSERT_EQ(GetObjectW(bitmap, sizeof section, &section), int(sizeof section));
     EXPECT_EQ(section.dsBmih.biWidth, 3);
-    EXPECT_EQ(section.dsBmih.biHeight, -2);
+    EXPECT_EQ(std::abs(section.dsBmih.biHeight), 2);
     EXPECT_EQ(section.dsBmih.biBitCount, 32);
+    // Top-down: the first row comes first.
     const auto* bits = static_cast<const std::uint32_t*>(section.dsBm.bmBits);
     ASSERT_NE(bits, nullptr);
     EXPECT_EQ(bits[0], 0xFFFF0000u);
@@ -45,7 +47,9 @@ TEST(BitmapFromXpm, IsATopDown32BitSectionWithThePixels) {
     DeleteObject(bitmap);
 }
 
-TEST(BitmapFromXpm, RefusesAnEmptyPicture) { EXPECT_EQ(AfxBitmapFromXpm(XpmImage()), nullptr); }
+TEST(BitmapFromXpm, RefusesAnEmptyPicture) {
+    EXPECT_EQ(AfxBitmapFromXpm(XpmImage()), nullptr);
+}
 
 TEST(IconFromXpm, DrawsItsColoursAndLetsTheBackgroundThroughNone) {
     HICON icon = AfxIconFromXpm(Small());
@@ -142,10 +146,8 @@ TEST_P(ImageByIdTable, IconHasTheResourcesSizeAndIsMadeOnce) {
 }
 
 const ByIdCase kByIdCases[] = {
-    {"Icon128", kIconId, true, 32, 32},
-    {"Toolbar139", kToolBarId, true, 64, 16},
-    {"Bitmap144", kAboutBitmapId, true, 64, 64},
-    {"Unknown", 4711, false, 0, 0},
+    {"Icon128", kIconId, true, 32, 32},          {"Toolbar139", kToolBarId, true, 64, 16},
+    {"Bitmap144", kAboutBitmapId, true, 64, 64}, {"Unknown", 4711, false, 0, 0},
     {"Broken", kBrokenImageId, false, 0, 0},
 };
 

@@ -35,7 +35,9 @@ const BaseNameCase kBaseNameCases[] = {
 INSTANTIATE_TEST_SUITE_P(Profile, BaseNameTable, ::testing::ValuesIn(kBaseNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Profile, AppDataFolderIsKnown) { EXPECT_FALSE(AfxAppDataFolder().empty()); }
+TEST(Profile, AppDataFolderIsKnown) {
+    EXPECT_FALSE(AfxAppDataFolder().empty());
+}
 
 // A folder of its own under the temporary folder, with characters outside any ANSI code page.
 class ProfileFile : public ::testing::Test {
@@ -43,8 +45,8 @@ protected:
     void SetUp() override {
         wchar_t temp[MAX_PATH + 1] = {};
         ASSERT_GT(GetTempPathW(MAX_PATH + 1, temp), 0u);
-        const std::wstring test = AfxWideFromUtf8(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const std::wstring test =
+            AfxWideFromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_folder = std::wstring(temp) + L"vantor \u65E5\u00FC " + test +
                    std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(m_folder.c_str(), nullptr);

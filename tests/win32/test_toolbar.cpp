@@ -47,9 +47,9 @@ protected:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"VantorToolBarTestParent";
         RegisterClassW(&wc);  // fails harmlessly when an earlier test registered it
-        m_parent = CreateWindowExW(0, wc.lpszClassName, L"parent", WS_OVERLAPPEDWINDOW, 0, 0,
-                                   400, 200, nullptr, nullptr, wc.hInstance, nullptr);
-        ASSERT_NE(m_parent, nullptr);
+        m_parent = CreateWindowExW(0, wc.lpszClassName, L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400,
+                                   200, nullptr, nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(m_parent, nullptr) << GetLastError();
         m_bar = AfxCreateToolBarWindow(m_parent, kBarId, true, GetModuleHandleW(nullptr));
         ASSERT_NE(m_bar, nullptr);
     }
