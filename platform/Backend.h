@@ -1,8 +1,9 @@
-// What each backend supplies to the code both share. Internal to the platform.
+// Calls from the shared code into the backend. Internal to the platform.
 #pragma once
 
 #include "Afx.h"
 
-// The system menu follows the shared bookkeeping where the backend has a real one.
+// An item was added to menu's list; a backend with a system menu (m_hMenu) shows it there.
 void AfxMenuAppended(CMenu& menu, const CMenu::Item& item);
+// Item id of menu was enabled or greyed (flags: MF_GRAYED or MF_ENABLED).
 void AfxMenuItemEnabled(CMenu& menu, UINT id, UINT flags);

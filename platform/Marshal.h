@@ -12,7 +12,7 @@ void AfxEnsureCarrier();
 // Pumps the GUI thread's non-input events until every worker has returned, then joins them.
 void AfxWaitForWorkers();
 
-// Runs f on the dialog's thread and hands back its result.
+// AfxRunOnGuiThread for a call with a result: the result comes back to the caller.
 template <class F>
 auto AfxOnGui(F&& f) -> decltype(f()) {
     if constexpr (std::is_void_v<decltype(f())>) {
