@@ -28,16 +28,14 @@ std::string CFileDialog::GetFileName() const {
 
 std::intptr_t CFileDialog::DoModal() {
     if (g_fileResponder) return g_fileResponder(*this);
-    std::intptr_t result = IDCANCEL;
-    AfxRunOnGuiThread([&] {
+    return AfxOnGui([&]() -> std::intptr_t {
         AfxOpenFileRequest request(m_ofn, m_strFilter, m_strDefExt, m_strPathName,
                                    AfxOwnerWindow());
         const BOOL chosen =
             m_bOpenFileDialog ? GetOpenFileNameW(&request.ofn) : GetSaveFileNameW(&request.ofn);
         // Cancelled, or failed (CommDlgExtendedError tells which): nothing was chosen.
-        if (!chosen) return;
+        if (!chosen) return IDCANCEL;
         m_strPathName = request.Path();
-        result = IDOK;
+        return IDOK;
     });
-    return result;
 }

@@ -36,6 +36,11 @@ void AfxDetachWindow(CWnd* wnd);
 // Forgets the window objects made on demand for windows that are gone or belong to dialog.
 void AfxForgetTemporaries(HWND dialog);
 
+// A dialog's end: its handlers run (and the workers are waited for where the dialog says so)
+// while the controls exist; then what referred to its windows is forgotten.
+void AfxDialogDestroying(CDialog* dialog);
+void AfxDialogDestroyed(CDialog* dialog, HWND hwnd);
+
 // ---- Pictures (Images.cpp) --------------------------------------------------------------------
 
 struct XpmImage;
