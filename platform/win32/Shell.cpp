@@ -70,7 +70,10 @@ BOOL AfxOpenUrl(const std::string& url) {
     // Anything but a web address could name a program or a document to start.
     if (!AfxIsWebAddress(url)) return FALSE;
     const std::wstring wide = AfxWideFromUtf8(url);
+    // The shell may hand the address on through COM; the calling thread needs it set up.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const HINSTANCE result =
         ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (SUCCEEDED(com)) CoUninitialize();
     return reinterpret_cast<INT_PTR>(result) > 32 ? TRUE : FALSE;
 }
