@@ -171,6 +171,20 @@ void CWnd::GetClientRect(RECT* rect) const {
     });
 }
 
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    return AfxOnGui([&]() -> BOOL {
+        if (!m_hWnd) return FALSE;
+        QWidget* widget = AfxWidget(m_hWnd);
+        if (!(flags & SWP_NOMOVE)) widget->move(x, y);
+        if (!(flags & SWP_NOSIZE)) widget->resize(cx, cy);
+        if (!(flags & SWP_NOZORDER)) {
+            if (!insertAfter || insertAfter == &wndTop) widget->raise();
+            else if (insertAfter->m_hWnd) widget->stackUnder(AfxWidget(insertAfter->m_hWnd));
+        }
+        return TRUE;
+    });
+}
+
 HICON CWnd::SetIcon(HICON icon, BOOL) {
     return AfxOnGui([&]() -> HICON {
         if (m_hWnd && icon) AfxWidget(m_hWnd)->setWindowIcon(QIcon(AfxIconPixmap(icon)));
