@@ -677,11 +677,12 @@ TEST_F(Contract, MessageBoxShowsTheTextAndReturnsTheAnswer) {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].text, text);
         EXPECT_EQ(seen[0].caption, "Contract App");
+        EXPECT_TRUE(seen[0].onDialogThread);
     }
 }
 
-// A worker's box comes up on the dialog's thread (the driver answers only boxes there), and
-// the worker gets the answer.
+// A worker's box comes up on the dialog's thread, not the worker's, and the worker gets the
+// answer.
 TEST_F(Contract, MessageBoxFromAWorkerRunsOnTheDialogThread) {
     Drv().ArmMessageBoxAnswer(IDOK);
     std::atomic<int> answer{-1};
@@ -700,6 +701,7 @@ TEST_F(Contract, MessageBoxFromAWorkerRunsOnTheDialogThread) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "Can't open file");
     EXPECT_EQ(seen[0].caption, "Contract App");
+    EXPECT_TRUE(seen[0].onDialogThread);
 }
 
 // ---- Worker threads ---------------------------------------------------------------------------

@@ -49,12 +49,13 @@ public:
     // is greyed.
     virtual bool ChooseSystemMenuEntry(CWnd& dlg, const std::string& text) = 0;
 
-    // From now on every message box that comes up on the dialog's thread is read and closed
-    // with answer, until TakeMessageBoxTexts.
+    // From now on every message box of the process that comes up is read and closed with
+    // answer, until TakeMessageBoxTexts.
     virtual void ArmMessageBoxAnswer(int answer) = 0;
     struct MessageBoxSeen {
         std::string caption;
         std::string text;
+        bool onDialogThread;  // the box's window belongs to the dialog's thread
     };
     // The boxes closed since ArmMessageBoxAnswer, in order; stops answering.
     virtual std::vector<MessageBoxSeen> TakeMessageBoxTexts() = 0;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -165,19 +166,24 @@ private:
         return w;
     }
 
-    // Runs on this (the dialog's) thread, also inside a box's own modal loop.
+    // Runs on the dialog's thread, also inside a box's own modal loop. A box that a worker
+    // built itself (a fault: Qt lets it happen) is a top-level window too, so it is found,
+    // marked and closed rather than left to hang the worker.
     void AnswerBoxes() {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        m_boxes.push_back({ToLatin1(box->windowTitle()), ToLatin1(box->text())});
-        const QMessageBox::StandardButton wanted = m_answer == IDCANCEL ? QMessageBox::Cancel
-                                                                        : QMessageBox::Ok;
-        if (QAbstractButton* button = box->button(wanted)) {
-            button->click();
-        } else if (m_answer == IDCANCEL) {
-            box->reject();
-        } else {
-            box->accept();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible()) continue;
+            m_boxes.push_back({ToLatin1(box->windowTitle()), ToLatin1(box->text()),
+                               box->thread() == QThread::currentThread()});
+            const QMessageBox::StandardButton wanted =
+                m_answer == IDCANCEL ? QMessageBox::Cancel : QMessageBox::Ok;
+            if (QAbstractButton* button = box->button(wanted)) {
+                button->click();
+            } else if (m_answer == IDCANCEL) {
+                box->reject();
+            } else {
+                box->accept();
+            }
         }
     }
 
