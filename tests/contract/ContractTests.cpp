@@ -20,7 +20,9 @@
 namespace {
 
 PlatformDriver* g_driver = nullptr;
-PlatformDriver& Drv() { return *g_driver; }
+PlatformDriver& Drv() {
+    return *g_driver;
+}
 using KeyName = PlatformDriver::KeyName;
 
 // The thread that runs the dialogs: the one the tests run on.
@@ -66,18 +68,19 @@ const ControlTemplate kProbeControls[] = {
     {"BUTTON", kDisabled, "&Disabled", 116, 128, 50, 14,
      kC | WS_DISABLED | WS_TABSTOP | BS_PUSHBUTTON, 0, 0},
 };
-const DialogTemplate kProbeTemplate = {kProbeDialog,
-                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                                       0,
-                                       0,
-                                       0,
-                                       180,
-                                       150,
-                                       "Probe",
-                                       "MS Sans Serif",
-                                       8,
-                                       kProbeControls,
-                                       sizeof kProbeControls / sizeof kProbeControls[0]};
+const DialogTemplate kProbeTemplate = {
+    kProbeDialog,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0,
+    0,
+    0,
+    180,
+    150,
+    "Probe",
+    "MS Sans Serif",
+    8,
+    kProbeControls,
+    sizeof kProbeControls / sizeof kProbeControls[0]};
 
 // Vantor's resources with the probe dialog added.
 const ResourceTable& Resources() {
@@ -194,7 +197,8 @@ public:
         AfxLoadString(id, text, sizeof text);
         const std::string tip = std::string("Probe: ") + text;
         std::size_t n = 0;
-        for (; n < tip.size() && n < 79; ++n) ttt->szText[n] = wchar_t(static_cast<unsigned char>(tip[n]));
+        for (; n < tip.size() && n < 79; ++n)
+            ttt->szText[n] = wchar_t(static_cast<unsigned char>(tip[n]));
         ttt->szText[n] = 0;
         *result = 0;
         return TRUE;
@@ -208,21 +212,21 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_TIMER()
-    ON_EN_CHANGE(kEdit, &CProbeDlg::OnEditChange)
-    ON_EN_CHANGE(kLimitedEdit, &CProbeDlg::OnLimitedChange)
-    ON_EN_CHANGE(kMulti, &CProbeDlg::OnMultiChange)
-    ON_EN_CHANGE(kReadOnly, &CProbeDlg::OnReadOnlyChange)
-    ON_BN_CLICKED(kBox, &CProbeDlg::OnBox)
-    ON_BN_CLICKED(kDefault, &CProbeDlg::OnGo)
-    ON_BN_CLICKED(kOther, &CProbeDlg::OnOtherButton)
-    ON_BN_CLICKED(kHidden, &CProbeDlg::OnHiddenButton)
-    ON_BN_CLICKED(kDisabled, &CProbeDlg::OnDisabledButton)
-    ON_COMMAND(ID_FILE_OPEN_IMAGE, &CProbeDlg::OnOpenCommand)
-    ON_COMMAND(ID_FILE_SAVE_HEADER, &CProbeDlg::OnSaveCommand)
-    ON_COMMAND(ID_EDIT_UNDO_HEADER, &CProbeDlg::OnUndoCommand)
-    ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, &CProbeDlg::OnToolTipText)
+ON_WM_SYSCOMMAND()
+ON_WM_TIMER()
+ON_EN_CHANGE(kEdit, &CProbeDlg::OnEditChange)
+ON_EN_CHANGE(kLimitedEdit, &CProbeDlg::OnLimitedChange)
+ON_EN_CHANGE(kMulti, &CProbeDlg::OnMultiChange)
+ON_EN_CHANGE(kReadOnly, &CProbeDlg::OnReadOnlyChange)
+ON_BN_CLICKED(kBox, &CProbeDlg::OnBox)
+ON_BN_CLICKED(kDefault, &CProbeDlg::OnGo)
+ON_BN_CLICKED(kOther, &CProbeDlg::OnOtherButton)
+ON_BN_CLICKED(kHidden, &CProbeDlg::OnHiddenButton)
+ON_BN_CLICKED(kDisabled, &CProbeDlg::OnDisabledButton)
+ON_COMMAND(ID_FILE_OPEN_IMAGE, &CProbeDlg::OnOpenCommand)
+ON_COMMAND(ID_FILE_SAVE_HEADER, &CProbeDlg::OnSaveCommand)
+ON_COMMAND(ID_EDIT_UNDO_HEADER, &CProbeDlg::OnUndoCommand)
+ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, &CProbeDlg::OnToolTipText)
 END_MESSAGE_MAP()
 
 class Contract : public ::testing::Test {
@@ -267,7 +271,8 @@ TEST(Templates, DialogHasEveryControlWithItsText) {
         for (std::size_t i = 0; i < t->controlCount; ++i) {
             const ControlTemplate& c = t->controls[i];
             const bool isStatic = std::strcmp(c.windowClass, "STATIC") == 0;
-            if (isStatic && (c.style & SS_TYPEMASK) != SS_BITMAP && *c.text) statics.push_back(c.text);
+            if (isStatic && (c.style & SS_TYPEMASK) != SS_BITMAP && *c.text)
+                statics.push_back(c.text);
             if (c.id == IDC_STATIC) continue;
             SCOPED_TRACE("control " + std::to_string(c.id));
             ++withId;
@@ -279,7 +284,8 @@ TEST(Templates, DialogHasEveryControlWithItsText) {
             EXPECT_TRUE(Drv().Visible(dlg, c.id));
             EXPECT_TRUE(Drv().Enabled(dlg, c.id));
             EXPECT_TRUE(item->IsWindowEnabled());
-            if (std::strcmp(c.windowClass, "BUTTON") == 0 && (c.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+            if (std::strcmp(c.windowClass, "BUTTON") == 0 &&
+                (c.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
                 EXPECT_FALSE(Drv().Checked(dlg, c.id));
                 EXPECT_EQ(dlg.IsDlgButtonChecked(c.id), BST_UNCHECKED);
             }
@@ -321,7 +327,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(CModalProbe, CDialog)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST(Templates, ModalDialogEndsAndReturnsTheResult) {
@@ -501,11 +507,7 @@ TEST_F(Contract, Latin1BytesRoundTrip) {
 // The multi-line edit gives back exactly the CR LF line ends it was given.
 TEST_F(Contract, MultiLineCrLfRoundTrips) {
     const std::string rows[] = {
-        "A\r\nB",
-        "\r\n",
-        "\r\n\r\nthird line",
-        "line one\r\nline two\r\n",
-        "\xE9\r\n\xFF",
+        "A\r\nB", "\r\n", "\r\n\r\nthird line", "line one\r\nline two\r\n", "\xE9\r\n\xFF",
     };
     for (const std::string& text : rows) {
         SCOPED_TRACE(text);
@@ -528,12 +530,12 @@ TEST_F(Contract, CheckBoxClicksNotifyProgramSetsDoNot) {
     };
     const Row rows[] = {
         {"CheckDlgButton on", [](CProbeDlg& d) { d.CheckDlgButton(kBox, BST_CHECKED); }, true, 0},
-        {"BM_SETCHECK off", [](CProbeDlg& d) { d.SendDlgItemMessage(kBox, BM_SETCHECK, BST_UNCHECKED); },
-         false, 0},
+        {"BM_SETCHECK off",
+         [](CProbeDlg& d) { d.SendDlgItemMessage(kBox, BM_SETCHECK, BST_UNCHECKED); }, false, 0},
         {"click", [](CProbeDlg& d) { Drv().Click(d, kBox); }, true, 1},
         {"Space", [](CProbeDlg& d) { Drv().Key(d, kBox, KeyName::Space); }, false, 2},
-        {"BM_SETCHECK on again", [](CProbeDlg& d) { d.SendDlgItemMessage(kBox, BM_SETCHECK, BST_CHECKED); },
-         true, 2},
+        {"BM_SETCHECK on again",
+         [](CProbeDlg& d) { d.SendDlgItemMessage(kBox, BM_SETCHECK, BST_CHECKED); }, true, 2},
         {"click off", [](CProbeDlg& d) { Drv().Click(d, kBox); }, false, 3},
     };
     int clicksBefore = 0;
@@ -629,7 +631,8 @@ TEST_F(Contract, ToolTipsComeFromTheOwner) {
         {ID_EDIT_UNDO_HEADER, "Probe: Undo changes since last save"},
         {kDeclinedTip, ""},
     };
-    for (const auto& [command, tip] : rows) EXPECT_EQ(Drv().ToolTip(Dlg().m_toolBar, command), tip) << command;
+    for (const auto& [command, tip] : rows)
+        EXPECT_EQ(Drv().ToolTip(Dlg().m_toolBar, command), tip) << command;
 }
 
 // ---- System menu ------------------------------------------------------------------------------
@@ -711,7 +714,7 @@ TEST_F(Contract, MessageBoxFromAWorkerRunsOnTheDialogThread) {
 TEST_F(Contract, WorkerCallsRunOnTheDialogThread) {
     struct Row {
         const char* name;
-        std::function<void(CProbeDlg&)> work;  // on the worker
+        std::function<void(CProbeDlg&)> work;   // on the worker
         std::function<void(CProbeDlg&)> check;  // on the dialog's thread, afterwards
     };
     const Row rows[] = {
@@ -872,7 +875,8 @@ TEST_F(Contract, FileDialogResponderAnswers) {
             if (row.answer == IDOK) d.m_strPathName = row.path;
             return row.answer;
         });
-        CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter, &Dlg());
+        CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, filter,
+                           &Dlg());
         dialog.m_ofn.lpstrTitle = "Open Image";
         dialog.m_ofn.lpstrInitialDir = "/data";
         EXPECT_EQ(dialog.DoModal(), row.answer);
@@ -896,7 +900,8 @@ TEST(Profile, WriteThenReadRoundTrips) {
         "/data/images",
         "/data/images; more,/",
         "C:\\Games\\Dreamcast",
-        "/home/u/Spiele/\xC3\x9C" "ber",  // UTF-8, as paths are
+        "/home/u/Spiele/\xC3\x9C"
+        "ber",  // UTF-8, as paths are
         "",
     };
     for (const std::string& value : rows) {

@@ -52,12 +52,24 @@ public:
         QWidget* w = Focus(dlg, id);
         if (!w) return false;
         switch (key) {
-            case KeyName::Enter: QTest::keyClick(w, Qt::Key_Return); break;
-            case KeyName::CtrlEnter: QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier); break;
-            case KeyName::Escape: QTest::keyClick(w, Qt::Key_Escape); break;
-            case KeyName::Backspace: QTest::keyClick(w, Qt::Key_Backspace); break;
-            case KeyName::Space: QTest::keyClick(w, Qt::Key_Space); break;
-            case KeyName::End: QTest::keyClick(w, Qt::Key_End); break;
+            case KeyName::Enter:
+                QTest::keyClick(w, Qt::Key_Return);
+                break;
+            case KeyName::CtrlEnter:
+                QTest::keyClick(w, Qt::Key_Return, Qt::ControlModifier);
+                break;
+            case KeyName::Escape:
+                QTest::keyClick(w, Qt::Key_Escape);
+                break;
+            case KeyName::Backspace:
+                QTest::keyClick(w, Qt::Key_Backspace);
+                break;
+            case KeyName::Space:
+                QTest::keyClick(w, Qt::Key_Space);
+                break;
+            case KeyName::End:
+                QTest::keyClick(w, Qt::Key_End);
+                break;
         }
         return true;
     }
@@ -67,7 +79,7 @@ public:
         if (!button) return false;
         // A check box takes clicks on its box and label; its box sits at the left.
         const QPoint at = qobject_cast<QCheckBox*>(button) ? QPoint(6, button->height() / 2)
-                                                          : button->rect().center();
+                                                           : button->rect().center();
         QTest::mouseClick(button, Qt::LeftButton, {}, at);
         return true;
     }
@@ -89,10 +101,12 @@ public:
             // space), its line breaks as an edit control gives them.
             QString text;
             for (QChar c : edit->document()->toRawText()) {
-                const bool lineBreak = c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
-                                       c == QLatin1Char('\n');
-                if (lineBreak) text += QStringLiteral("\r\n");
-                else text += c;
+                const bool lineBreak = c == QChar::ParagraphSeparator ||
+                                       c == QChar::LineSeparator || c == QLatin1Char('\n');
+                if (lineBreak)
+                    text += QStringLiteral("\r\n");
+                else
+                    text += c;
             }
             return ToLatin1(text);
         }
@@ -105,7 +119,8 @@ public:
     std::vector<std::string> StaticTexts(CWnd& dlg) override {
         std::vector<std::string> texts;
         if (!dlg.m_hWnd) return texts;
-        for (QLabel* label : AfxWidget(dlg.m_hWnd)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        for (QLabel* label :
+             AfxWidget(dlg.m_hWnd)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             texts.push_back(ToLatin1(label->text()));
         return texts;
     }
@@ -141,7 +156,8 @@ public:
     }
 
     bool ChooseSystemMenuEntry(CWnd& dlg, const std::string& text) override {
-        return AfxChooseSystemMenuEntry(&dlg, QString::fromLatin1(text.data(), qsizetype(text.size())));
+        return AfxChooseSystemMenuEntry(&dlg,
+                                        QString::fromLatin1(text.data(), qsizetype(text.size())));
     }
 
     void ArmMessageBoxAnswer(int answer) override {
