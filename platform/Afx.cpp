@@ -20,54 +20,10 @@
 #include <map>
 #include <unordered_map>
 
+#include "Backend.h"
 #include "Marshal.h"
 #include "QtBridge.h"
 #include "Widgets.h"
-
-// ---- Resources --------------------------------------------------------------------------------
-
-namespace {
-const ResourceTable* g_resources = nullptr;
-}
-
-void AfxSetResources(const ResourceTable* table) { g_resources = table; }
-const ResourceTable* AfxGetResources() { return g_resources; }
-
-const DialogTemplate* AfxFindDialogTemplate(int id) {
-    if (!g_resources) return nullptr;
-    for (std::size_t i = 0; i < g_resources->dialogCount; ++i)
-        if (g_resources->dialogs[i]->id == id) return g_resources->dialogs[i];
-    return nullptr;
-}
-
-const ToolBarTemplate* AfxFindToolBar(int id) {
-    if (!g_resources) return nullptr;
-    for (std::size_t i = 0; i < g_resources->toolbarCount; ++i)
-        if (g_resources->toolbars[i]->id == id) return g_resources->toolbars[i];
-    return nullptr;
-}
-
-const ImageResource* AfxFindImage(int id) {
-    if (!g_resources) return nullptr;
-    for (std::size_t i = 0; i < g_resources->imageCount; ++i)
-        if (g_resources->images[i].id == id) return &g_resources->images[i];
-    return nullptr;
-}
-
-int AfxLoadString(unsigned id, char* buffer, int max) {
-    if (max <= 0) return 0;
-    buffer[0] = 0;
-    if (!g_resources) return 0;
-    for (std::size_t i = 0; i < g_resources->stringCount; ++i) {
-        if (g_resources->strings[i].id != id) continue;
-        const char* text = g_resources->strings[i].text;
-        int n = 0;
-        for (; n < max - 1 && text[n]; ++n) buffer[n] = text[n];
-        buffer[n] = 0;
-        return n;
-    }
-    return 0;
-}
 
 // ---- GDI ----------------------------------------------------------------------------------------
 
@@ -226,17 +182,6 @@ std::vector<QWidget*>& ControlsOf(QWidget* dialog) { return AllControls()[dialog
 
 void ForgetControls(QWidget* dialog) { AllControls().erase(dialog); }
 
-template <class F>
-auto OnGui(F&& f) -> decltype(f()) {
-    if constexpr (std::is_void_v<decltype(f())>) {
-        AfxRunOnGuiThread([&] { f(); });
-    } else {
-        decltype(f()) result{};
-        AfxRunOnGuiThread([&] { result = f(); });
-        return result;
-    }
-}
-
 QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 std::string ToLatin1(const QString& s) {
     const QByteArray bytes = s.toLatin1();
@@ -283,81 +228,20 @@ CWnd* CWnd::FromHandle(HWND hwnd) {
     return raw;
 }
 
-const AFX_MSGMAP* CWnd::GetThisMessageMap() {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr}};
-    static const AFX_MSGMAP map = {nullptr, entries};
-    return &map;
-}
-
-const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
-
-BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    UINT code = 0;
-    UINT id = 0;
-    const bool routed = message == WM_COMMAND || message == WM_NOTIFY;
-    if (message == WM_COMMAND) {
-        id = LOWORD(wParam);
-        code = HIWORD(wParam);
-    } else if (message == WM_NOTIFY) {
-        const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lParam);
-        if (!hdr) return FALSE;
-        code = hdr->code;
-        // Notifications are routed by the sending window's identifier (0 for a tooltip).
-        CWnd* from = hdr->hwndFrom ? CWnd::FromHandle(hdr->hwndFrom) : nullptr;
-        id = from ? UINT(from->GetDlgCtrlID()) : 0;
-    }
-    LRESULT dummy = 0;
-    if (!result) result = &dummy;
-    for (const AFX_MSGMAP* map = GetMessageMap(); map;
-         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
-            if (e->nMessage != message) continue;
-            if (routed && (e->nCode != code || id < e->nID || id > e->nLastID)) continue;
-            m_current.push_back({message, wParam, lParam});
-            struct Pop {
-                std::vector<Msg>& v;
-                ~Pop() { v.pop_back(); }
-            } pop{m_current};
-            if (e->pfn(this, wParam, lParam, id, result)) return TRUE;
-            // A notification handler that declined leaves it to later entries.
-        }
-    }
-    return FALSE;
-}
-
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = 0;
-    if (OnWndMsg(message, wParam, lParam, &result)) return result;
-    return DefWindowProc(message, wParam, lParam);
-}
-
-LRESULT CWnd::Default() {
-    if (m_current.empty()) return 0;
-    const Msg m = m_current.back();
-    return DefWindowProc(m.message, m.wParam, m.lParam);
-}
-
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!m_hWnd) return 0;
     return AfxControlProc(AfxWidget(m_hWnd), message, wParam, lParam);
 }
 
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-void CWnd::OnTimer(UINT_PTR) {
-    Default();
-}
-void CWnd::OnPaint() { Default(); }
-void CWnd::OnDestroy() { Default(); }
-
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return OnGui([&]() -> LRESULT {
+    return AfxOnGui([&]() -> LRESULT {
         if (!m_hWnd) return 0;
         return WindowProc(message, wParam, lParam);
     });
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         if (!m_hWnd) return FALSE;
         QWidget* w = AfxWidget(m_hWnd);
         const BOOL wasDisabled = !w->isEnabled();
@@ -367,7 +251,7 @@ BOOL CWnd::EnableWindow(BOOL enable) {
 }
 
 BOOL CWnd::IsWindowEnabled() const {
-    return OnGui([&]() -> BOOL { return m_hWnd && AfxWidget(m_hWnd)->isEnabled(); });
+    return AfxOnGui([&]() -> BOOL { return m_hWnd && AfxWidget(m_hWnd)->isEnabled(); });
 }
 
 void CWnd::SetWindowText(const std::string& text) {
@@ -375,7 +259,7 @@ void CWnd::SetWindowText(const std::string& text) {
 }
 
 std::string CWnd::GetWindowText() const {
-    return OnGui([&]() -> std::string {
+    return AfxOnGui([&]() -> std::string {
         QWidget* w = AfxWidget(m_hWnd);
         ControlInfo* info = w ? AfxControlInfo(w) : nullptr;
         if (!info) return {};
@@ -393,18 +277,18 @@ std::string CWnd::GetWindowText() const {
 }
 
 int CWnd::GetDlgCtrlID() const {
-    return OnGui([&]() -> int {
+    return AfxOnGui([&]() -> int {
         ControlInfo* info = m_hWnd ? AfxControlInfo(AfxWidget(m_hWnd)) : nullptr;
         return info ? info->id : 0;
     });
 }
 
 BOOL CWnd::IsIconic() const {
-    return OnGui([&]() -> BOOL { return m_hWnd && AfxWidget(m_hWnd)->isMinimized(); });
+    return AfxOnGui([&]() -> BOOL { return m_hWnd && AfxWidget(m_hWnd)->isMinimized(); });
 }
 
 BOOL CWnd::ShowWindow(int cmd) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         if (!m_hWnd) return FALSE;
         QWidget* w = AfxWidget(m_hWnd);
         const BOOL wasVisible = w->isVisible();
@@ -416,7 +300,7 @@ BOOL CWnd::ShowWindow(int cmd) {
 }
 
 void CWnd::SetFocus() {
-    OnGui([&] {
+    AfxOnGui([&] {
         if (!m_hWnd) return;
         QWidget* w = AfxWidget(m_hWnd);
         w->activateWindow();
@@ -430,7 +314,7 @@ void CWnd::SetFocus() {
 }
 
 BOOL CWnd::RedrawWindow() {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         if (!m_hWnd) return FALSE;
         AfxWidget(m_hWnd)->repaint();
         return TRUE;
@@ -438,7 +322,7 @@ BOOL CWnd::RedrawWindow() {
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
-    OnGui([&] {
+    AfxOnGui([&] {
         if (!rect) return;
         const QRect r = m_hWnd ? AfxWidget(m_hWnd)->rect() : QRect();
         *rect = RECT{0, 0, r.width(), r.height()};
@@ -446,7 +330,7 @@ void CWnd::GetClientRect(RECT* rect) const {
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL) {
-    return OnGui([&]() -> HICON {
+    return AfxOnGui([&]() -> HICON {
         if (m_hWnd && icon) AfxWidget(m_hWnd)->setWindowIcon(QIcon(icon->pixmap));
         return nullptr;
     });
@@ -463,7 +347,7 @@ QTimer* FindTimer(QWidget* widget, UINT_PTR id) {
 }  // namespace
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse) {
-    return OnGui([&]() -> UINT_PTR {
+    return AfxOnGui([&]() -> UINT_PTR {
         if (!m_hWnd || id == 0) return 0;
         QWidget* widget = AfxWidget(m_hWnd);
         QTimer* timer = FindTimer(widget, id);
@@ -482,7 +366,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse) {
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         if (!m_hWnd) return FALSE;
         QTimer* timer = FindTimer(AfxWidget(m_hWnd), id);
         if (!timer) return FALSE;
@@ -498,7 +382,7 @@ CMenu* CWnd::GetSystemMenu(BOOL) {
 }
 
 void CWnd::RepositionBars(UINT first, UINT last, UINT) {
-    OnGui([&] {
+    AfxOnGui([&] {
         if (!m_hWnd) return;
         QWidget* parent = AfxWidget(m_hWnd);
         int top = 0;
@@ -514,7 +398,7 @@ void CWnd::RepositionBars(UINT first, UINT last, UINT) {
 }
 
 CWnd* CWnd::GetDlgItem(int id) const {
-    return OnGui([&]() -> CWnd* {
+    return AfxOnGui([&]() -> CWnd* {
         if (!m_hWnd) return nullptr;
         for (QWidget* control : ControlsOf(AfxWidget(m_hWnd)))
             if (AfxControlInfo(control)->id == id) return CWnd::FromHandle(AfxHandle(control));
@@ -523,13 +407,13 @@ CWnd* CWnd::GetDlgItem(int id) const {
 }
 
 void CWnd::SetDlgItemText(int id, const std::string& text) {
-    OnGui([&] {
+    AfxOnGui([&] {
         if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
     });
 }
 
 std::string CWnd::GetDlgItemText(int id) const {
-    return OnGui([&]() -> std::string {
+    return AfxOnGui([&]() -> std::string {
         CWnd* item = GetDlgItem(id);
         return item ? item->GetWindowText() : std::string();
     });
@@ -551,14 +435,14 @@ UINT CWnd::IsDlgButtonChecked(int id) const {
 void CWnd::CheckDlgButton(int id, UINT check) { SendDlgItemMessage(id, BM_SETCHECK, check); }
 
 LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam) {
-    return OnGui([&]() -> LRESULT {
+    return AfxOnGui([&]() -> LRESULT {
         CWnd* item = GetDlgItem(id);
         return item ? item->SendMessage(message, wParam, lParam) : 0;
     });
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         if (!parent || !parent->m_hWnd) return FALSE;
         for (QWidget* control : ControlsOf(AfxWidget(parent->m_hWnd))) {
             ControlInfo* info = AfxControlInfo(control);
@@ -581,31 +465,16 @@ HWND CWnd::UnsubclassWindow() {
     return old;
 }
 
-void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
-    if (!control.m_hWnd) control.SubclassDlgItem(UINT(id), pDX->m_pDlgWnd);
-}
-
 // ---- Menus ----------------------------------------------------------------------------------
 
-BOOL CMenu::AppendMenu(UINT flags, UINT id, const char* text) {
-    m_items.push_back({flags, id, text ? text : ""});
-    return TRUE;
-}
-
-UINT CMenu::EnableMenuItem(UINT id, UINT enable) {
-    for (Item& item : m_items) {
-        if (item.id != id || (item.flags & MF_SEPARATOR)) continue;
-        const UINT old = item.flags & MF_GRAYED;
-        item.flags = (item.flags & ~MF_GRAYED) | (enable & MF_GRAYED);
-        return old;
-    }
-    return UINT(-1);
-}
+// The dialog's context menu is drawn from m_items each time it opens: nothing to mirror.
+void AfxMenuAppended(CMenu&, const CMenu::Item&) {}
+void AfxMenuItemEnabled(CMenu&, UINT, UINT) {}
 
 // ---- Toolbar ---------------------------------------------------------------------------------
 
 BOOL CToolBar::Create(CWnd* parent, std::uint32_t style, UINT id) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         if (!parent || !parent->m_hWnd) return FALSE;
         auto* bar = new VToolBar(AfxWidget(parent->m_hWnd));
         bar->id = int(id);
@@ -620,7 +489,7 @@ BOOL CToolBar::Create(CWnd* parent, std::uint32_t style, UINT id) {
 }
 
 BOOL CToolBar::LoadToolBar(UINT id) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         const ToolBarTemplate* t = AfxFindToolBar(int(id));
         const ImageResource* image = AfxFindImage(int(id));
         if (!m_hWnd || !t || !image) return FALSE;
@@ -656,7 +525,7 @@ BOOL CToolBar::LoadToolBar(UINT id) {
 }
 
 void CToolBar::SetBarStyle(std::uint32_t style) {
-    OnGui([&] {
+    AfxOnGui([&] {
         m_dwStyle = style;
         if (m_hWnd) static_cast<VToolBar*>(AfxWidget(m_hWnd))->barStyle = style;
     });
@@ -664,22 +533,12 @@ void CToolBar::SetBarStyle(std::uint32_t style) {
 
 // ---- Dialogs ---------------------------------------------------------------------------------
 
-int DialogBaseUnits::X(int dlu) const { return (dlu * cx + 2) / 4; }
-int DialogBaseUnits::Y(int dlu) const { return (dlu * cy + 4) / 8; }
-
 DialogBaseUnits AfxDialogBaseUnits(const QFont& font) {
     const QFontMetrics fm(font);
     const int advance =
         fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return DialogBaseUnits{(advance / 26 + 1) / 2, fm.height()};
 }
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() {
     if (m_hWnd) FinishWindow(false);
@@ -863,7 +722,7 @@ std::intptr_t CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int result) {
-    OnGui([&] {
+    AfxOnGui([&] {
         m_nModalResult = result;
         if (m_hWnd) static_cast<QDialog*>(AfxWidget(m_hWnd))->done(result);
     });
@@ -902,26 +761,6 @@ void CDialog::FinishWindow(bool waitForWorkers) {
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
 }
 
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    CDataExchange dx(this, saveAndValidate);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
-void CDialog::OnOK() {
-    UpdateData(TRUE);
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* widget = AfxWidget(m_hWnd);
     switch (message) {
@@ -945,22 +784,6 @@ LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Application -----------------------------------------------------------------------------
 
-namespace {
-CWinApp* g_pApp = nullptr;
-}
-
-CWinApp::CWinApp(const char* appName) {
-    g_pApp = this;
-    if (appName) m_strAppName = appName;
-}
-
-CWinApp::~CWinApp() {
-    if (g_pApp == this) g_pApp = nullptr;
-}
-
-BOOL CWinApp::InitInstance() { return TRUE; }
-int CWinApp::ExitInstance() { return 0; }
-
 HICON CWinApp::LoadIcon(UINT id) const { return LoadIconResource(id); }
 
 void CWinApp::SetNamesFromExecutable(const std::string& exePath) {
@@ -972,7 +795,7 @@ void CWinApp::SetNamesFromExecutable(const std::string& exePath) {
 }
 
 std::string CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) {
-    return OnGui([&]() -> std::string {
+    return AfxOnGui([&]() -> std::string {
         const std::string fallback = defaultValue ? defaultValue : "";
         if (m_strProfileName.empty() || !section || !entry) return fallback;
         QSettings settings(QString::fromLocal8Bit(m_strProfileName.c_str()), QSettings::IniFormat);
@@ -983,7 +806,7 @@ std::string CWinApp::GetProfileString(const char* section, const char* entry, co
 }
 
 BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         if (m_strProfileName.empty() || !section || !entry) return FALSE;
         QSettings settings(QString::fromLocal8Bit(m_strProfileName.c_str()), QSettings::IniFormat);
         const QString key = QString::fromLatin1(section) + QLatin1Char('/') + QString::fromLatin1(entry);
@@ -993,9 +816,6 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
         return settings.status() == QSettings::NoError;
     });
 }
-
-CWinApp* AfxGetApp() { return g_pApp; }
-CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
 
 int AfxWinMain(int argc, char** argv) {
     // The program takes no arguments. Qt sees only the program's name, so that none of its own
@@ -1018,7 +838,7 @@ int AfxWinMain(int argc, char** argv) {
 int AfxMessageBox(const std::string& text, UINT type) {
     // While the program ends, nobody is left to answer a box.
     if (AfxIsEnding()) return IDOK;
-    return OnGui([&]() -> int {
+    return AfxOnGui([&]() -> int {
         CWnd* main = AfxGetMainWnd();
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner && main && main->m_hWnd) owner = AfxWidget(main->m_hWnd);
@@ -1036,7 +856,7 @@ int AfxMessageBox(const std::string& text, UINT type) {
 }
 
 BOOL AfxOpenUrl(const std::string& url) {
-    return OnGui([&]() -> BOOL {
+    return AfxOnGui([&]() -> BOOL {
         const QUrl address = QUrl::fromEncoded(QByteArray(url.data(), qsizetype(url.size())), QUrl::StrictMode);
         return address.isValid() && QDesktopServices::openUrl(address);
     });
@@ -1101,7 +921,7 @@ std::vector<std::string> AfxQtNameFilters(const std::string& mfcFilter) {
 
 std::intptr_t CFileDialog::DoModal() {
     if (g_fileResponder) return g_fileResponder(*this);
-    return OnGui([&]() -> std::intptr_t {
+    return AfxOnGui([&]() -> std::intptr_t {
         CWnd* main = AfxGetMainWnd();
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner && main && main->m_hWnd) owner = AfxWidget(main->m_hWnd);

@@ -183,6 +183,9 @@ class CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* wnd);
     ~CPaintDC() override;
+
+private:
+    void* m_paint = nullptr;  // the backend's record of the paint, where it needs one
 };
 
 // ---- Windows --------------------------------------------------------------------------------
@@ -346,6 +349,7 @@ private:
     int m_nModalResult = -1;
     std::unique_ptr<CMenu> m_pSysMenu;
     friend class CWnd;
+    friend struct AfxDialogBackend;
 };
 
 // ---- Application ----------------------------------------------------------------------------

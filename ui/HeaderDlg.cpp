@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DiscSet.h"
+#include "Utf8Path.h"
 #include "Peripherals.h"
 #include "resource.h"
 
@@ -396,7 +397,7 @@ std::string ImageToSearch(const std::string& chosen, LocateOptions& options,
     if (DiscIndexKindOf(chosen) == DiscIndexKind::None) return chosen;
     const DiscSetResult set = ResolveDiscSet(chosen);
     if (set.Ok()) {
-        trackName = std::filesystem::path(set.chosen.path).filename().string();
+        trackName = Utf8Path(set.chosen.path).filename().u8string();
         return set.chosen.path;
     }
     // A folder, FIFO or missing file is refused by the store like any other image.

@@ -26,3 +26,16 @@ void AfxRepositionToolBars(HWND dialog);
 
 // The window a box or dialog shown now belongs to: the main window, if it still exists.
 HWND AfxOwnerWindow();
+
+// Binds wnd to hwnd, so that CWnd::FromHandle finds it; with subclass, the window's messages
+// run through wnd's message table first. Dialog's thread only.
+void AfxAttachWindow(CWnd* wnd, HWND hwnd, bool subclass);
+// Undoes AfxAttachWindow (the window procedure goes back) and clears wnd->m_hWnd.
+void AfxDetachWindow(CWnd* wnd);
+// Forgets the window objects made on demand for windows that are gone or belong to dialog.
+void AfxForgetTemporaries(HWND dialog);
+
+// A dialog's end: its handlers run (and the workers are waited for where the dialog says so)
+// while the controls exist; then what referred to its windows is forgotten.
+void AfxDialogDestroying(CDialog* dialog);
+void AfxDialogDestroyed(CDialog* dialog, HWND hwnd);

@@ -1,0 +1,53 @@
+// The application on Win32: the entry point's work, message boxes, the icon.
+#include <vector>
+
+#include "Marshal.h"
+#include "Win32Backend.h"
+
+HINSTANCE AfxInstance() { return ::GetModuleHandleW(nullptr); }
+
+HWND AfxOwnerWindow() {
+    CWnd* main = AfxGetMainWnd();
+    return main && main->m_hWnd && ::IsWindow(main->m_hWnd) ? main->m_hWnd : nullptr;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const { return AfxIconFromImage(int(id)); }
+
+int AfxWinMain(int, char**) {
+    // The program takes no arguments; the command line is not read.
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
+    ::InitCommonControlsEx(&controls);
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    std::vector<wchar_t> path(32768);
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+    app->SetNamesFromExecutable(AfxUtf8FromWide(std::wstring(path.data(), length)));
+    AfxEnsureCarrier();
+    if (!app->InitInstance()) return app->ExitInstance();
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+    app->ExitInstance();
+    return int(msg.wParam);
+}
+
+int AfxMessageBox(const std::string& text, UINT type) {
+    // While the program ends, nobody is left to answer a box.
+    if (AfxIsEnding()) return IDOK;
+    return AfxOnGui([&]() -> int {
+        CWinApp* app = AfxGetApp();
+        const std::wstring caption = AfxWideFromLatin1(app ? app->m_strAppName : std::string());
+        HWND owner = AfxOwnerWindow();
+        // A modal dialog over the main window (the About box) owns the box instead.
+        if (HWND active = ::GetActiveWindow(); active && owner && ::GetWindow(active, GW_OWNER) == owner)
+            owner = active;
+        UINT style = type;
+        if ((type & MB_ICONMASK) == 0) style |= MB_ICONEXCLAMATION;
+        const int answer = ::MessageBoxW(owner, AfxWideFromLatin1(text).c_str(), caption.c_str(), style);
+        return answer ? answer : IDOK;
+    });
+}
