@@ -387,8 +387,11 @@ TEST_F(Contract, SetTextOnMultiLineEditNotifiesAtMostOnce) {
     for (const CProbeDlg::Event& e : Dlg().events) EXPECT_EQ(e.text, "line");
 }
 
-// Typing raises one change notification per character taken; typing stops at the length limit
-// (EM_LIMITTEXT); a read-only edit takes nothing.
+// Typing raises a change notification for each character taken, with the new text already in
+// place; typing stops at the length limit (EM_LIMITTEXT); a read-only edit takes nothing.
+// Backends differ on a character refused at the limit: Wine's edit control notifies for it too
+// (the text unchanged), the Qt backend does not; the suite accepts both, so a change handler
+// must do no harm when the text did not change.
 TEST_F(Contract, TypingNotifiesEachCharacterAndStopsAtTheLimit) {
     struct Row {
         const char* name;
@@ -411,9 +414,15 @@ TEST_F(Contract, TypingNotifiesEachCharacterAndStopsAtTheLimit) {
         EXPECT_EQ(Dlg().GetDlgItemText(row.id), row.expected);
         EXPECT_EQ(Drv().Text(Dlg(), row.id), row.expected);
         const int taken = row.id == kReadOnly ? 0 : int(row.expected.size());
-        EXPECT_EQ(Dlg().Count(row.id, EN_CHANGE), taken);
-        if (taken > 0) {
-            EXPECT_EQ(Dlg().events.back().text, row.expected);
+        const int refused = row.id == kReadOnly ? 0 : int(row.typed.size()) - taken;
+        EXPECT_GE(Dlg().Count(row.id, EN_CHANGE), taken);
+        EXPECT_LE(Dlg().Count(row.id, EN_CHANGE), taken + refused);
+        // Each notification shows the text as typed so far.
+        std::string shown;
+        for (const CProbeDlg::Event& e : Dlg().events) {
+            ASSERT_EQ(e.id, row.id);
+            if (shown.size() < row.expected.size()) shown += row.expected[shown.size()];
+            EXPECT_EQ(e.text, shown);
         }
         EXPECT_TRUE(Dlg().AllOnDialogThread());
     }
@@ -657,11 +666,15 @@ TEST_F(Contract, SystemMenuEntryReachesOnSysCommand) {
 }
 
 // The close command, passed on by OnSysCommand to the default processing, is the cancel
-// command; commands OnSysCommand keeps go nowhere else.
+// command; commands OnSysCommand keeps go nowhere else. The cancel may come a little later
+// (Win32 posts it; the Qt backend sends it at once).
 TEST_F(Contract, CloseCommandIsCancel) {
     Dlg().SendMessage(WM_SYSCOMMAND, kAboutCommand + 1);
+    Drv().Process(20);
     EXPECT_EQ(Dlg().cancels, 0);
     Dlg().SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    EXPECT_TRUE(ProcessUntil([&] { return Dlg().cancels > 0; }));
+    Drv().Process(20);
     EXPECT_EQ(Dlg().cancels, 1);
     EXPECT_EQ(Dlg().sysCommands, (std::vector<UINT>{kAboutCommand + 1, SC_CLOSE}));
     EXPECT_NE(Dlg().m_hWnd, nullptr);
