@@ -584,6 +584,24 @@ TEST_F(Contract, EnableWindowAndDisabledButtons) {
     EXPECT_EQ(Dlg().Count(kDisabled, BN_CLICKED), 0);
 }
 
+// GetDlgItem gives the member a control is bound to (DDX_Control), and the same object for an
+// unbound control each time while the dialog lives; messages to the member reach the control.
+TEST_F(Contract, GetDlgItemGivesTheBoundMember) {
+    EXPECT_EQ(Dlg().GetDlgItem(kLimitedEdit), &Dlg().m_limitedEdit);
+    EXPECT_EQ(Dlg().m_limitedEdit.GetDlgCtrlID(), kLimitedEdit);
+    CWnd* other = Dlg().GetDlgItem(kOther);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Dlg().GetDlgItem(kOther), other);
+    EXPECT_EQ(CWnd::FromHandle(other->m_hWnd), other);
+    Dlg().m_limitedEdit.SetWindowText("ABCDEF");
+    EXPECT_EQ(Drv().Text(Dlg(), kLimitedEdit), "ABCDEF");
+    EXPECT_EQ(Dlg().Count(kLimitedEdit, EN_CHANGE), 1);
+    Dlg().m_limitedEdit.SetReadOnly(TRUE);
+    Drv().Key(Dlg(), kLimitedEdit, KeyName::End);
+    Drv().Key(Dlg(), kLimitedEdit, KeyName::Backspace);
+    EXPECT_EQ(Dlg().m_limitedEdit.GetWindowText(), "ABCDEF");
+}
+
 // A template control without WS_VISIBLE starts hidden; ShowWindow shows and hides.
 TEST_F(Contract, ShowWindow) {
     EXPECT_FALSE(Drv().Visible(Dlg(), kHidden));
