@@ -214,6 +214,10 @@ public:
     void SetFocus();
     BOOL RedrawWindow();
     void GetClientRect(RECT* rect) const;
+    // Moves, sizes and stacks the window as the SWP_ flags allow; insertAfter &wndTop puts it
+    // above its siblings.
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    static const CWnd wndTop;
     HICON SetIcon(HICON icon, BOOL bigIcon);
     CMenu* GetSystemMenu(BOOL revert);
     void RepositionBars(UINT first, UINT last, UINT leftOver);

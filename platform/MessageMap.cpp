@@ -73,3 +73,5 @@ void CWnd::OnDestroy() {
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     if (!control.m_hWnd) control.SubclassDlgItem(UINT(id), pDX->m_pDlgWnd);
 }
+
+const CWnd CWnd::wndTop;

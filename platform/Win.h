@@ -152,6 +152,11 @@ constexpr int SM_CYICON = 12;
 constexpr int MB_OK = 0x0;
 constexpr int MB_ICONEXCLAMATION = 0x30;
 constexpr int SW_SHOW = 5;
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 
 // Tooltip notification blocks.
 struct NMHDR {

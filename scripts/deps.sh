@@ -5,8 +5,9 @@ VANTOR_PACKAGES=(build-essential cmake pkg-config qt6-base-dev fonts-dejavu-core
 VANTOR_PACKAGES+=(dpkg-dev lintian appstream man-db bsdextrautils)
 
 # The Windows stage adds these (about 1.4 GB): the MinGW-w64 cross compiler, 64-bit Wine to
-# run the tests and the installer, and NSIS to build it.
-VANTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 nsis)
+# run the tests and the installer, NSIS to build it, and the fonts Wine draws its window
+# frames and dialogs with.
+VANTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 nsis fonts-wine)
 
 # Installs VANTOR_PACKAGES and the packages given as arguments, where missing.
 vantor_install_deps() {

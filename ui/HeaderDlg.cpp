@@ -295,6 +295,9 @@ BOOL CHeaderDlg::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
         pTTTW->szText[n] = 0;
     }
     *pResult = 0;
+    // The tip stays above the toolbar's other windows.
+    if (CWnd* tip = CWnd::FromHandle(pNMHDR->hwndFrom))
+        tip->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOSIZE | SWP_NOMOVE | SWP_NOOWNERZORDER);
     return TRUE;
 }
 

@@ -93,10 +93,18 @@ std::unordered_set<const CDialog*>& WaitingDialogs() {
     return waiting;
 }
 
+// Centres window over its owner, or in the work area when it has none.
 void CentreOver(HWND window, HWND owner) {
     RECT mine{}, theirs{};
-    if (!owner || !::GetWindowRect(window, &mine)) return;
-    if (!::GetWindowRect(owner, &theirs)) return;
+    if (!::GetWindowRect(window, &mine)) return;
+    if (!owner) {
+        MONITORINFO primary{};
+        primary.cbSize = sizeof primary;
+        if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &primary)) return;
+        theirs = primary.rcWork;
+    } else if (!::GetWindowRect(owner, &theirs)) {
+        return;
+    }
     const int width = mine.right - mine.left;
     const int height = mine.bottom - mine.top;
     int x = theirs.left + ((theirs.right - theirs.left) - width) / 2;
@@ -104,7 +112,7 @@ void CentreOver(HWND window, HWND owner) {
     // Kept inside the work area of the owner's monitor.
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    if (::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& area = monitor.rcWork;
         if (x + width > area.right) x = area.right - width;
         if (y + height > area.bottom) y = area.bottom - height;
@@ -166,8 +174,7 @@ struct AfxDialogBackend {
             dialog->m_pSysMenu = std::move(menu);
         }
         const BOOL focusDefault = dialog->OnInitDialog();
-        HWND owner = ::GetWindow(hwnd, GW_OWNER);
-        if (owner) CentreOver(hwnd, owner);
+        CentreOver(hwnd, ::GetWindow(hwnd, GW_OWNER));
         return focusDefault;
     }
 

@@ -229,6 +229,14 @@ void CWnd::GetClientRect(RECT* rect) const {
     });
 }
 
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    return AfxOnGui([&]() -> BOOL {
+        if (!m_hWnd) return FALSE;
+        const HWND after = insertAfter == &wndTop || !insertAfter ? HWND_TOP : insertAfter->m_hWnd;
+        return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
+    });
+}
+
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
     return OnGui([&]() -> HICON {
         if (!m_hWnd) return nullptr;

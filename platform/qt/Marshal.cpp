@@ -133,7 +133,9 @@ bool AfxBeginThread(AFX_THREADPROC proc, void* param) {
     return true;
 }
 
-bool AfxIsEnding() { return g_ending.load(); }
+bool AfxIsEnding() {
+    return g_ending.load();
+}
 
 void AfxWaitForWorkers() {
     if (!g_carrier) return;

@@ -1,4 +1,4 @@
-// The Qt widgets behind the dialog controls. Internal to the platform.
+// The Qt widgets behind the dialog controls. Internal to the Qt backend.
 #pragma once
 
 #include <QCheckBox>
@@ -13,9 +13,19 @@
 #include <QValidator>
 #include <vector>
 
-#include "Afx.h"
+#include "Internal.h"
 
-enum class ControlKind { Dialog, Static, Bitmap, Edit, MultiEdit, PushButton, CheckBox, GroupBox, ToolBar };
+enum class ControlKind {
+    Dialog,
+    Static,
+    Bitmap,
+    Edit,
+    MultiEdit,
+    PushButton,
+    CheckBox,
+    GroupBox,
+    ToolBar
+};
 
 // What every control widget carries: its identifier, kind, the window whose message table
 // gets its notifications, and the object bound to it by DDX_Control, if any.
@@ -70,8 +80,8 @@ class VEdit : public QLineEdit, public ControlInfo {
 public:
     explicit VEdit(QWidget* parent);
     void SetTextFromProgram(const QString& text);
-    int limit = 0;        // characters that typing may reach; 0: none
-    QString accepted;     // the text before the edit being validated
+    int limit = 0;     // characters that typing may reach; 0: none
+    QString accepted;  // the text before the edit being validated
     bool programSet = false;
 };
 
@@ -129,6 +139,8 @@ class VToolBar : public QToolBar, public ControlInfo {
 public:
     explicit VToolBar(QWidget* parent);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The button's action for command, or null.
+    QAction* ActionFor(UINT command) const;
     QString ToolTipFor(UINT command);
     std::uint32_t barStyle = 0;
 };

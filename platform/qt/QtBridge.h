@@ -1,15 +1,13 @@
-// Qt side of the platform, for the platform itself and for tests that drive the real widgets.
-// ui/ and app/ never include this.
+// Qt side of the platform for tests that drive the real widgets (vantor_platform_qt_testbridge).
+// ui/ and app/ never include this, and the program does not link it.
 #pragma once
 
-#include <QWidget>
+#include <QStringList>
 
-#include "Afx.h"
+#include "Internal.h"
 
 class QAction;
 
-inline QWidget* AfxWidget(HWND hwnd) { return reinterpret_cast<QWidget*>(hwnd); }
-inline HWND AfxHandle(QWidget* widget) { return reinterpret_cast<HWND>(widget); }
 // The widget of control id in dialog, or null.
 QWidget* AfxDlgItemWidget(const CWnd* dialog, int id);
 // The toolbar action that sends command id, or null.
@@ -21,5 +19,3 @@ QString AfxToolTipFor(const CWnd* toolbar, UINT command);
 QStringList AfxSystemMenuTexts(const CWnd* dialog);
 // Sends the command of the context-menu entry with this text, as choosing it does.
 bool AfxChooseSystemMenuEntry(CWnd* dialog, const QString& text);
-// Dialog base units for a font, as Windows computes them.
-DialogBaseUnits AfxDialogBaseUnits(const QFont& font);
