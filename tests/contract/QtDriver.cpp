@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string ToLatin1(const QString& text) {
+std::string Latin1Of(const QString& text) {
     const QByteArray bytes = text.toLatin1();
     return std::string(bytes.constData(), std::size_t(bytes.size()));
 }
@@ -95,7 +95,7 @@ public:
 
     std::string Text(CWnd& dlg, int id) override {
         QWidget* w = AfxDlgItemWidget(&dlg, id);
-        if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToLatin1(edit->text());
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return Latin1Of(edit->text());
         if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
             // The document's own characters (toPlainText would turn a no-break space into a
             // space), its line breaks as an edit control gives them.
@@ -108,11 +108,11 @@ public:
                 else
                     text += c;
             }
-            return ToLatin1(text);
+            return Latin1Of(text);
         }
-        if (auto* button = qobject_cast<QAbstractButton*>(w)) return ToLatin1(button->text());
-        if (auto* label = qobject_cast<QLabel*>(w)) return ToLatin1(label->text());
-        if (auto* group = qobject_cast<QGroupBox*>(w)) return ToLatin1(group->title());
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return Latin1Of(button->text());
+        if (auto* label = qobject_cast<QLabel*>(w)) return Latin1Of(label->text());
+        if (auto* group = qobject_cast<QGroupBox*>(w)) return Latin1Of(group->title());
         return {};
     }
 
@@ -121,7 +121,7 @@ public:
         if (!dlg.m_hWnd) return texts;
         for (QLabel* label :
              AfxWidget(dlg.m_hWnd)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            texts.push_back(ToLatin1(label->text()));
+            texts.push_back(Latin1Of(label->text()));
         return texts;
     }
 
@@ -141,7 +141,7 @@ public:
     }
 
     std::string ToolTip(CWnd& toolbar, UINT command) override {
-        return ToLatin1(AfxToolTipFor(&toolbar, command));
+        return Latin1Of(AfxToolTipFor(&toolbar, command));
     }
 
     std::vector<std::string> SystemMenuTexts(CWnd& dlg) override {
@@ -189,7 +189,7 @@ private:
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(top);
             if (!box || !box->isVisible()) continue;
-            m_boxes.push_back({ToLatin1(box->windowTitle()), ToLatin1(box->text()),
+            m_boxes.push_back({Latin1Of(box->windowTitle()), Latin1Of(box->text()),
                                box->thread() == QThread::currentThread()});
             const QMessageBox::StandardButton wanted =
                 m_answer == IDCANCEL ? QMessageBox::Cancel : QMessageBox::Ok;
