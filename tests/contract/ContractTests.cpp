@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -494,6 +495,21 @@ TEST_F(Contract, EscapeIsTheCancelCommand) {
     Drv().Key(Dlg(), kEdit, KeyName::Escape);
     EXPECT_EQ(Dlg().cancels, 1);
     EXPECT_EQ(Dlg().Count(kDefault, BN_CLICKED), 0);
+}
+
+// OnInitDialog returning TRUE puts the focus on the first control that takes it; Tab moves it
+// on in template order over the visible, enabled controls with a tab stop, the multi-line edit
+// included (Tab is not a character there).
+TEST_F(Contract, FocusStartsFirstAndTabFollowsTheTemplate) {
+    EXPECT_EQ(Drv().FocusedId(Dlg()), kEdit);
+    const int order[] = {kEdit, kLimitedEdit, kMulti, kBox, kReadOnly, kDefault, kOther};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        SCOPED_TRACE(order[i]);
+        Drv().Key(Dlg(), order[i], KeyName::Tab);
+        EXPECT_EQ(Drv().FocusedId(Dlg()), order[i + 1]);
+    }
+    EXPECT_EQ(Dlg().GetDlgItemText(kMulti), "");
+    EXPECT_TRUE(Dlg().events.empty());
 }
 
 // Latin-1 bytes 0x80-0xFF go into every kind of control and come back unchanged, and the

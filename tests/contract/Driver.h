@@ -23,7 +23,7 @@ public:
     // Gives control id the keyboard focus and types the characters (Latin-1 bytes, printable
     // ones) as keystrokes, one after the other.
     virtual bool Type(CWnd& dlg, int id, const std::string& latin1) = 0;
-    enum class KeyName { Enter, CtrlEnter, Escape, Backspace, Space, End };
+    enum class KeyName { Enter, CtrlEnter, Escape, Backspace, Space, End, Tab };
     // Gives control id the focus and presses key there.
     virtual bool Key(CWnd& dlg, int id, KeyName key) = 0;
     // A user's click on a push button or check box (nothing happens on a disabled one).
@@ -37,6 +37,9 @@ public:
     // The labels of the dialog's static text controls, whatever their identifiers, in any
     // order.
     virtual std::vector<std::string> StaticTexts(CWnd& dlg) = 0;
+    // The identifier of the dialog's control that has (or gets, once the dialog is active) the
+    // keyboard focus; 0 when none.
+    virtual int FocusedId(CWnd& dlg) = 0;
     virtual bool Checked(CWnd& dlg, int id) = 0;
     virtual bool Enabled(CWnd& dlg, int id) = 0;
     virtual bool Visible(CWnd& dlg, int id) = 0;

@@ -70,6 +70,9 @@ public:
             case KeyName::End:
                 QTest::keyClick(w, Qt::Key_End);
                 break;
+            case KeyName::Tab:
+                QTest::keyClick(w, Qt::Key_Tab);
+                break;
         }
         return true;
     }
@@ -123,6 +126,12 @@ public:
              AfxWidget(dlg.m_hWnd)->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             texts.push_back(Latin1Of(label->text()));
         return texts;
+    }
+
+    int FocusedId(CWnd& dlg) override {
+        QWidget* focus = dlg.m_hWnd ? AfxWidget(dlg.m_hWnd)->focusWidget() : nullptr;
+        CWnd* control = focus ? CWnd::FromHandle(AfxHandle(focus)) : nullptr;
+        return control ? control->GetDlgCtrlID() : 0;
     }
 
     bool Checked(CWnd& dlg, int id) override {

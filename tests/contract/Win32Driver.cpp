@@ -119,6 +119,9 @@ public:
             case KeyName::End:
                 vk = VK_END;
                 break;
+            case KeyName::Tab:
+                vk = VK_TAB;
+                break;
         }
         // Control held down for the thread, as GetKeyState and TranslateMessage read it.
         BYTE saved[256] = {};
@@ -177,6 +180,11 @@ public:
              child = ::GetWindow(child, GW_HWNDNEXT))
             if (HasClass(child, L"Static")) texts.push_back(Latin1FromWide(TextOf(child)));
         return texts;
+    }
+
+    int FocusedId(CWnd& dlg) override {
+        const HWND focus = ::GetFocus();
+        return focus && dlg.m_hWnd && ::IsChild(dlg.m_hWnd, focus) ? ::GetDlgCtrlID(focus) : 0;
     }
 
     bool Checked(CWnd& dlg, int id) override {
