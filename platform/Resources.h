@@ -44,6 +44,7 @@ struct StringResource {
 struct ImageResource {
     int id;
     const char* const* xpm;
+    std::size_t xpmLines;  // strings in xpm, so that a reader never runs past them
 };
 
 struct ResourceTable {

@@ -116,9 +116,9 @@ const StringResource kStrings[] = {
 };
 
 const ImageResource kImages[] = {
-    {IDR_MAINFRAME, icon128_xpm},
-    {IDR_TOOLBAR, toolbar139_xpm},
-    {IDB_ABOUT, bitmap144_xpm},
+    {IDR_MAINFRAME, icon128_xpm, sizeof icon128_xpm / sizeof icon128_xpm[0]},
+    {IDR_TOOLBAR, toolbar139_xpm, sizeof toolbar139_xpm / sizeof toolbar139_xpm[0]},
+    {IDB_ABOUT, bitmap144_xpm, sizeof bitmap144_xpm / sizeof bitmap144_xpm[0]},
 };
 
 const DialogTemplate* const kDialogs[] = {&kAboutBox, &kMainDialog};

@@ -134,11 +134,6 @@ std::string SearchingText(std::int64_t done, std::int64_t total) {
     return "Searching... " + std::to_string(percent) + "%";
 }
 
-std::string FolderOfPath(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 BEGIN_MESSAGE_MAP(CHeaderDlg, CDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_PAINT()

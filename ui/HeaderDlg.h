@@ -7,6 +7,7 @@
 
 #include "Afx.h"
 #include "BootHeader.h"
+#include "Paths.h"
 #include "StatusLabel.h"
 
 // The dialog's image and its path: one of each per process, as the dialog has.
@@ -20,8 +21,6 @@ std::string CatalogAddressFor(const std::string& productId);
 std::string HyphenateProductId(std::string productId);
 // Every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
 std::string PercentEncode(const std::string& text);
-// The folder of a chosen file with its trailing separator: "/data/game.cdi/game.cdi" -> "/data/game.cdi/".
-std::string FolderOfPath(const std::string& path);
 
 // The status line while a load searches: "Searching..." and, once the size is known, how far
 // the search has come ("Searching... 42%").

@@ -45,18 +45,14 @@ FunctionEnd
 
 Section "Vantor"
   SetOutPath "$INSTDIR"
+  File "${STAGE}\vantor.exe"
   File "${STAGE}\vantor-cli.exe"
   File "${STAGE}\README.md"
-  !if /FileExists "${STAGE}\vantor.exe"
-    File "${STAGE}\vantor.exe"
-  !endif
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; vantor-cli is a console program: its entry opens a prompt in the install folder.
   CreateDirectory "$SMPROGRAMS\Vantor"
-  !if /FileExists "${STAGE}\vantor.exe"
-    CreateShortcut "$SMPROGRAMS\Vantor\Vantor.lnk" "$INSTDIR\vantor.exe"
-  !endif
+  CreateShortcut "$SMPROGRAMS\Vantor\Vantor.lnk" "$INSTDIR\vantor.exe"
   CreateShortcut "$SMPROGRAMS\Vantor\Vantor command line.lnk" "$SYSDIR\cmd.exe" \
     '/k "cd /d "$INSTDIR" && vantor-cli --help"'
   CreateShortcut "$SMPROGRAMS\Vantor\Vantor README.lnk" "$INSTDIR\README.md"
@@ -64,6 +60,7 @@ Section "Vantor"
 
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayName" "Vantor ${VERSION}"
   WriteRegStr HKCU "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINST_KEY}" "DisplayIcon" "$INSTDIR\vantor.exe,0"
   WriteRegStr HKCU "${UNINST_KEY}" "Publisher" "Vantor"
   WriteRegStr HKCU "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'

@@ -1,6 +1,7 @@
 // What the files of the Win32 backend share. Internal to the platform.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "Afx.h"
@@ -39,3 +40,69 @@ void AfxForgetTemporaries(HWND dialog);
 // while the controls exist; then what referred to its windows is forgotten.
 void AfxDialogDestroying(CDialog* dialog);
 void AfxDialogDestroyed(CDialog* dialog, HWND hwnd);
+
+// ---- Pictures (Images.cpp) --------------------------------------------------------------------
+
+struct XpmImage;
+// A 32-bpp top-down DIB section, premultiplied alpha ("None" is transparent black).
+HBITMAP AfxBitmapFromXpm(const XpmImage& image);
+// An icon with the picture as its colour and "None" as its mask.
+HICON AfxIconFromXpm(const XpmImage& image);
+// The w x h pictures of a strip, left to right, with transparent's pixels see-through.
+HIMAGELIST AfxImageListFromXpm(const XpmImage& strip, int w, int h, COLORREF transparent);
+// Image id as a tool bar's image list (light grey see-through), made once per size.
+HIMAGELIST AfxImageListFromImage(int id, int w, int h);
+
+// ---- Tool bars (ToolBarControl.cpp) -----------------------------------------------------------
+
+// A flat tool bar with tooltips along the top of parent.
+HWND AfxCreateToolBarWindow(HWND parent, UINT id, bool visible, HINSTANCE instance);
+// Replaces bar's buttons by the template's (a separator for command 0) with the pictures of
+// the image of the same id; false when the picture is missing or broken.
+bool AfxFillToolBar(HWND bar, const ToolBarTemplate& bar_template);
+// Turns bar's tooltips on or off.
+void AfxShowToolBarTips(HWND bar, bool show);
+
+// ---- File-open dialog (OpenFileName.cpp) ------------------------------------------------------
+
+// An MFC filter "desc|patterns|...||" as pairs, each text ended by NUL and the list by a second
+// NUL; empty when there is no complete pair.
+std::wstring AfxWin32Filter(const std::string& mfcFilter);
+
+// A file dialog's settings (CFileDialog's members) in the system's form; ofn points into the
+// object, which therefore neither copies nor moves.
+class AfxOpenFileRequest {
+public:
+    static constexpr std::size_t kPathChars = 32768;  // the longest path the system takes
+    AfxOpenFileRequest(const AfxOpenFileName& settings, const std::string& filter,
+                       const std::string& defExt, const std::string& fileName, HWND owner);
+    AfxOpenFileRequest(const AfxOpenFileRequest&) = delete;
+    AfxOpenFileRequest& operator=(const AfxOpenFileRequest&) = delete;
+    // The chosen path, UTF-8, once the dialog returned TRUE.
+    std::string Path() const;
+    OPENFILENAMEW ofn;
+
+private:
+    std::wstring m_filter, m_title, m_initialDir, m_defExt;
+    std::wstring m_file;
+};
+
+// ---- Profile (Profile.cpp) -------------------------------------------------------------------
+
+// "C:\\dir\\vantor.exe" -> "vantor": no folder (either separator), no extension.
+std::string AfxBaseNameOf(const std::string& path);
+// The user's roaming application-data folder, UTF-8; "" when the system names none.
+std::string AfxAppDataFolder();
+// Value entry of section in the INI file at path; false when it has none.
+bool AfxReadProfile(const std::string& path, const char* section, const char* entry,
+                    std::string& value);
+// Writes (value null: removes) entry. A new file starts with a UTF-16 byte-order mark, so
+// that the system keeps every character; a value with a line break is refused.
+bool AfxWriteProfile(const std::string& path, const char* section, const char* entry,
+                     const char* value);
+
+// ---- Shell (Shell.cpp) -----------------------------------------------------------------------
+
+// An http:// or https:// address with a host and only visible ASCII characters: the only kind
+// the program hands to the shell.
+bool AfxIsWebAddress(const std::string& url);

@@ -5,5 +5,11 @@ target_sources(vantor_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Marshal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Tmp_parts.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/FileDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Images.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OpenFileName.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Profile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Shell.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolBarControl.cpp)
 target_link_libraries(vantor_platform PUBLIC comctl32 gdi32 user32 shell32 comdlg32 ole32 uuid)
