@@ -1,4 +1,6 @@
-// The platform facts the dialogs rely on, checked on a small dialog of this test's own.
+// Facts of the Qt backend alone (accessibility, geometry, Qt's name filters, placement, the URL
+// handler, the INI file), checked on a small dialog of this test's own. What every backend must
+// hold is in the contract suite, tests/contract.
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -19,8 +21,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
-#include <thread>
 
 #include "Afx.h"
 #include "QtBridge.h"
@@ -63,22 +63,13 @@ public:
         bool onGuiThread;
     };
     std::vector<Event> events;
-    std::function<void()> onEditChange;
 
-    void OnEditChange() { Record(kEdit, EN_CHANGE, GetDlgItemText(kEdit)); if (onEditChange) onEditChange(); }
+    void OnEditChange() { Record(kEdit, EN_CHANGE, GetDlgItemText(kEdit)); }
     void OnLimitedChange() { Record(kLimitedEdit, EN_CHANGE, GetDlgItemText(kLimitedEdit)); }
     void OnMultiChange() { Record(kMulti, EN_CHANGE, GetDlgItemText(kMulti)); }
     void OnBox() { Record(kBox, BN_CLICKED, IsDlgButtonChecked(kBox) ? "1" : "0"); }
     void OnGo() { Record(kDefault, BN_CLICKED, ""); }
     void OnOtherButton() { Record(kOther, BN_CLICKED, ""); }
-    void OnTimer(UINT_PTR id) {
-        ticks.push_back({int(id), QThread::currentThread() == qApp->thread()});
-    }
-    struct Tick {
-        int id;
-        bool onGuiThread;
-    };
-    std::vector<Tick> ticks;
 
     int Count(int id, UINT code) const {
         int n = 0;
@@ -100,7 +91,6 @@ BEGIN_MESSAGE_MAP(CProbeDlg, CDialog)
     ON_BN_CLICKED(kBox, &CProbeDlg::OnBox)
     ON_BN_CLICKED(kDefault, &CProbeDlg::OnGo)
     ON_BN_CLICKED(kOther, &CProbeDlg::OnOtherButton)
-    ON_WM_TIMER()
     END_MESSAGE_MAP()
 
     class UrlCatcher : public QObject {
@@ -145,93 +135,23 @@ private slots:
         m_dlg.reset();
     }
 
-    // Setting an edit's text raises its change notification before the call returns, every
-    // time, also when the text does not change.
-    void setTextNotifiesAtOnce_data() {
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
-        QTest::newRow("different texts") << "abc" << "xyz";
-        QTest::newRow("same text twice") << "abc" << "abc";
-        QTest::newRow("empty to empty") << "" << "";
-    }
-    void setTextNotifiesAtOnce() {
-        QFETCH(QString, first);
-        QFETCH(QString, second);
-        m_dlg->SetDlgItemText(kEdit, first.toStdString());
-        QCOMPARE(m_dlg->Count(kEdit, EN_CHANGE), 1);
-        QCOMPARE(QString::fromStdString(m_dlg->events.back().text), first);
-        m_dlg->SetDlgItemText(kEdit, second.toStdString());
-        QCOMPARE(m_dlg->Count(kEdit, EN_CHANGE), 2);
-        QCOMPARE(QString::fromStdString(m_dlg->events.back().text), second);
-        // Also through the multi-line edit.
+    // The Qt backend also notifies when the program sets the multi-line edit, once per set
+    // (Win32 does not: the dialog relies on neither; gui.contract.qt checks what both share).
+    void multiLineSetNotifiesOnce() {
         m_dlg->SetDlgItemText(kMulti, "line");
         m_dlg->SetDlgItemText(kMulti, "line");
         QCOMPARE(m_dlg->Count(kMulti, EN_CHANGE), 2);
     }
 
-    void typingNotifiesEachChange() {
-        QWidget* edit = W(kEdit);
-        edit->setFocus();
-        QTest::keyClicks(edit, "ab");
-        QCOMPARE(m_dlg->Count(kEdit, EN_CHANGE), 2);
-        QCOMPARE(m_dlg->events.back().text, std::string("ab"));
-    }
-
-    // The limit binds typing only: text set by the program is kept whole, and can still be
-    // shortened by the user.
-    void lengthLimitBindsTypingOnly() {
+    // Replacing a selection of text longer than the limit by as many characters stays within
+    // reach (the rest of the limit's rules are in the contract suite).
+    void typingOverASelectionOfLongText() {
         auto* edit = static_cast<QLineEdit*>(W(kLimitedEdit));
-        edit->setFocus();
-        QTest::keyClicks(edit, "123456");
-        QCOMPARE(edit->text(), QString("1234"));
         m_dlg->SetDlgItemText(kLimitedEdit, "ABCDEFG");
-        QCOMPARE(m_dlg->GetDlgItemText(kLimitedEdit), std::string("ABCDEFG"));
-        edit->end(false);
-        QTest::keyClicks(edit, "H");
-        QCOMPARE(edit->text(), QString("ABCDEFG"));
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QCOMPARE(edit->text(), QString("ABCDEF"));
-        // Replacing a selection by as many characters stays within reach.
+        edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, "xy");
         QCOMPARE(edit->text(), QString("xy"));
-    }
-
-    void multiLineLimitAndEnter() {
-        auto* edit = static_cast<QPlainTextEdit*>(W(kMulti));
-        edit->setFocus();
-        QTest::keyClicks(edit, "0123456789ABC");
-        QCOMPARE(edit->toPlainText(), QString("0123456789"));
-        m_dlg->SetDlgItemText(kMulti, std::string(20, 'x'));
-        QCOMPARE(m_dlg->GetDlgItemText(kMulti).size(), std::size_t(20));
-        // Enter is the dialog's default button, not a new line.
-        QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(m_dlg->Count(kDefault, BN_CLICKED), 1);
-        QCOMPARE(edit->toPlainText(), QString(20, 'x'));
-    }
-
-    void enterInSingleLineEditPressesDefault() {
-        W(kEdit)->setFocus();
-        QTest::keyClick(W(kEdit), Qt::Key_Return);
-        QCOMPARE(m_dlg->Count(kDefault, BN_CLICKED), 1);
-        QCOMPARE(m_dlg->Count(kOther, BN_CLICKED), 0);
-    }
-
-    // Setting a check state raises no click; a click toggles before its notification.
-    void checkBoxFacts() {
-        m_dlg->CheckDlgButton(kBox, BST_CHECKED);
-        QCOMPARE(m_dlg->IsDlgButtonChecked(kBox), BST_CHECKED);
-        m_dlg->CheckDlgButton(kBox, BST_UNCHECKED);
-        QCOMPARE(m_dlg->Count(kBox, BN_CLICKED), 0);
-
-        auto* box = static_cast<QCheckBox*>(W(kBox));
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-        QCOMPARE(m_dlg->Count(kBox, BN_CLICKED), 1);
-        QCOMPARE(m_dlg->events.back().text, std::string("1"));
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Space);
-        QCOMPARE(m_dlg->Count(kBox, BN_CLICKED), 2);
-        QCOMPARE(m_dlg->events.back().text, std::string("0"));
     }
 
     // A screen reader's toggle is the user's click.
@@ -246,91 +166,10 @@ private slots:
         QCOMPARE(edit->text(QAccessible::Name), QString("Name:"));
     }
 
-    // A worker's control calls run on the dialog's thread, and the change notification they
-    // raise has run before the call returns to the worker.
-    void workerCallsRunOnDialogThread() {
-        std::atomic<int> seenBeforeReturn{-1};
-        std::atomic<bool> done{false};
-        auto* dlg = m_dlg.get();
-        std::thread worker([&] {
-            dlg->SetDlgItemText(kEdit, "from worker");
-            seenBeforeReturn = dlg->Count(kEdit, EN_CHANGE);
-            dlg->GetDlgItem(kOther)->EnableWindow(FALSE);
-            done = true;
-        });
-        QTRY_VERIFY(done.load());
-        worker.join();
-        QCOMPARE(seenBeforeReturn.load(), 1);
-        QVERIFY(m_dlg->events.back().onGuiThread);
-        QVERIFY(!W(kOther)->isEnabled());
-    }
-
-    // A timer set from a worker ticks on the dialog's thread until the worker kills it; after
-    // KillTimer has returned no tick of it comes.
-    void timerFromWorker() {
-        auto* dlg = m_dlg.get();
-        std::atomic<UINT_PTR> set{0};
-        std::atomic<bool> started{false};
-        std::thread starter([&] {
-            set = dlg->SetTimer(7, 5);
-            started = true;
-        });
-        QTRY_VERIFY(started.load());  // the call is served here, on the dialog's thread
-        starter.join();
-        QCOMPARE(set.load(), UINT_PTR(7));
-        QTRY_VERIFY(m_dlg->ticks.size() >= 3);
-        std::atomic<BOOL> killed{FALSE};
-        std::atomic<bool> done{false};
-        std::thread killer([&] {
-            killed = dlg->KillTimer(7);
-            done = true;
-        });
-        QTRY_VERIFY(done.load());
-        killer.join();
-        QVERIFY(killed.load());
-        const std::size_t count = m_dlg->ticks.size();
-        QTest::qWait(50);
-        QCOMPARE(m_dlg->ticks.size(), count);
-        for (const CProbeDlg::Tick& t : m_dlg->ticks) {
-            QCOMPARE(t.id, 7);
-            QVERIFY(t.onGuiThread);
-        }
-        QVERIFY(!m_dlg->KillTimer(7));
+    // Timer identifier 0 is refused (the contract suite checks ticking and killing).
+    void timerIdZeroIsRefused() {
         QCOMPARE(m_dlg->SetTimer(0, 5), UINT_PTR(0));
-    }
-
-    // Ending the dialog while a worker still calls into it waits for the worker, serving its
-    // calls, and neither deadlocks nor touches freed controls.
-    void destroyWaitsForWorkerWithoutDeadlock() {
-        std::atomic<bool> stop{false};
-        std::atomic<int> calls{0};
-        CProbeDlg* dlg = m_dlg.get();
-        struct Param {
-            CProbeDlg* dlg;
-            std::atomic<bool>* stop;
-            std::atomic<int>* calls;
-        };
-        static Param param;
-        param = {dlg, &stop, &calls};
-        QVERIFY(AfxBeginThread(
-            [](void* p) -> UINT {
-                auto* prm = static_cast<Param*>(p);
-                while (!prm->stop->load()) {
-                    prm->dlg->SetDlgItemText(kEdit, "tick");
-                    ++*prm->calls;
-                }
-                prm->dlg->SetDlgItemText(kEdit, "last");
-                return 0;
-            },
-            &param));
-        QTRY_VERIFY(calls.load() > 3);
-        dlg->onEditChange = [&] {
-            if (calls.load() > 10) stop = true;
-        };
-        m_dlg->DestroyWindow();
-        QVERIFY(stop.load());
-        QCOMPARE(m_dlg->events.back().text, std::string("last"));
-        QVERIFY(!m_dlg->m_hWnd);
+        QVERIFY(!m_dlg->KillTimer(0));
     }
 
     void profileRoundTrip() {
@@ -389,42 +228,6 @@ private slots:
         QCOMPARE(f.size(), std::size_t(2));
         QCOMPARE(f[0], std::string("Image Files (*.cdi *.nrg *.iso *.bin *.img)"));
         QCOMPARE(f[1], std::string("All Files (*)"));
-    }
-
-    // The box carries the application title, and a worker's box is built and run on the
-    // dialog's thread, not on the worker's. The box is closed before anything is compared, so a
-    // failing check cannot leave the worker waiting on it.
-    void messageBoxFromWorker() {
-        QString caption;
-        QString text;
-        std::atomic<QThread*> boxThread{nullptr};
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                caption = box->windowTitle();
-                text = box->text();
-                boxThread = box->thread();  // the thread that built the box
-                box->accept();
-            }
-        });
-        poll.start(10);
-        std::atomic<bool> returned{false};
-        std::atomic<bool> workerIsGuiThread{true};
-        std::atomic<bool> boxOnWorker{true};
-        std::thread worker([&] {
-            workerIsGuiThread = QThread::currentThread() == qApp->thread();
-            AfxMessageBox("Can't open file");
-            boxOnWorker = boxThread.load() == QThread::currentThread();
-            returned = true;
-        });
-        QTRY_VERIFY(returned.load());
-        worker.join();
-        poll.stop();
-        QCOMPARE(text, QString("Can't open file"));
-        QCOMPARE(caption, QString("Probe App"));
-        QVERIFY(!workerIsGuiThread.load());
-        QVERIFY(!boxOnWorker.load());
-        QCOMPARE(boxThread.load(), qApp->thread());
     }
 
     // A message box comes up centred over the main window, wherever that stands. (Qt's own
