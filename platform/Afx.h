@@ -436,9 +436,6 @@ public:
     static void SetResponder(Responder responder);
 };
 
-// The Qt name filters for an MFC filter string ("Images (*.a;*.b)|*.a;*.b|All (*.*)|*.*||").
-std::vector<std::string> AfxQtNameFilters(const std::string& mfcFilter);
-
 // Dialog units to pixels for a font's metrics: average width and height of the font.
 struct DialogBaseUnits {
     int cx, cy;

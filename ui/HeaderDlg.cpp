@@ -395,7 +395,7 @@ std::string ImageToSearch(const std::string& chosen, LocateOptions& options,
     if (DiscIndexKindOf(chosen) == DiscIndexKind::None) return chosen;
     const DiscSetResult set = ResolveDiscSet(chosen);
     if (set.Ok()) {
-        trackName = Utf8Path(set.chosen.path).filename().u8string();
+        trackName = Latin1DisplayName(Utf8Path(set.chosen.path).filename().u8string());
         return set.chosen.path;
     }
     // A folder, FIFO or missing file is refused by the store like any other image.

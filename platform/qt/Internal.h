@@ -51,3 +51,6 @@ inline QString StripAmpersands(const QString& text) {
     }
     return out;
 }
+
+// The Qt name filters for an MFC filter string ("Images (*.a;*.b)|*.a;*.b|All (*.*)|*.*||").
+std::vector<std::string> AfxQtNameFilters(const std::string& mfcFilter);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 
 #include "Driver.h"
 #include "QtBridge.h"
@@ -88,9 +90,7 @@ public:
     }
 
     bool ClickToolBar(CWnd& toolbar, UINT command) override {
-        QAction* action = AfxToolBarAction(&toolbar, command);
-        auto* bar = toolbar.m_hWnd ? qobject_cast<QToolBar*>(AfxWidget(toolbar.m_hWnd)) : nullptr;
-        QWidget* button = action && bar ? bar->widgetForAction(action) : nullptr;
+        QWidget* button = ToolButton(toolbar, command);
         if (!button) return false;
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         return true;
@@ -150,7 +150,18 @@ public:
     }
 
     std::string ToolTip(CWnd& toolbar, UINT command) override {
-        return Latin1Of(AfxToolTipFor(&toolbar, command));
+        QWidget* button = ToolButton(toolbar, command);
+        if (!button) return {};
+        // Hovering: the button gets the tooltip event, and what comes up is the tooltip. A tip
+        // still up from before goes first (it fades out rather than going at once).
+        QToolTip::hideText();
+        for (int i = 0; i < 200 && QToolTip::isVisible(); ++i) QTest::qWait(10);
+        const QPoint at = button->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &hover);
+        const std::string text = QToolTip::isVisible() ? Latin1Of(QToolTip::text()) : std::string();
+        QToolTip::hideText();
+        return text;
     }
 
     std::vector<std::string> SystemMenuTexts(CWnd& dlg) override {
@@ -183,6 +194,12 @@ public:
     }
 
 private:
+    static QWidget* ToolButton(CWnd& toolbar, UINT command) {
+        QAction* action = AfxToolBarAction(&toolbar, command);
+        auto* bar = toolbar.m_hWnd ? qobject_cast<QToolBar*>(AfxWidget(toolbar.m_hWnd)) : nullptr;
+        return action && bar ? bar->widgetForAction(action) : nullptr;
+    }
+
     QWidget* Focus(CWnd& dlg, int id) {
         QWidget* w = AfxDlgItemWidget(&dlg, id);
         if (!w) return nullptr;

@@ -1,124 +1,30 @@
-// Failing reads and writes, images cut short, deleted or read-only between load and save, and
-// a full disk: the outcome says what happened, nothing but header bytes change, the edit
-// stays in the copy for a later save, and the same store goes on to work with the next image.
-#include <fcntl.h>
+// Failing reads and writes through a store whose file can be made to fail: the outcome says what
+// happened, nothing but header bytes change, the edit stays in the copy for a later save, and the
+// same store goes on to work with the next image. Portable: runs on Windows too.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "BootHeader.h"
+#include "FaultImages.h"
 #include "VirtualImage.h"
 
 namespace {
 
-using vtest::Faults;
-using vtest::VirtualImage;
-using vtest::VirtualImageFile;
-using Bytes = std::vector<unsigned char>;
-
-const std::string kSig = "SEGA SEGAKATANA SEGA ENTERPRISES";
-
-Bytes Header(const std::string& title = "OLD TITLE") {
-    Bytes h(256, 0);
-    std::copy(kSig.begin(), kSig.end(), h.begin());
-    const std::string product = "T-12345N  ";
-    std::copy(product.begin(), product.end(), h.begin() + 0x40);
-    std::copy(title.begin(), title.end(), h.begin() + 0x80);
-    h[0xFF] = 0xA5;
-    return h;
-}
-
-// A small image: canary bytes, the header at 1000, canary bytes to the end.
-Bytes SmallImage() {
-    Bytes image(3000);
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>(0x80 | (i % 97));
-    const Bytes h = Header();
-    std::copy(h.begin(), h.end(), image.begin() + 1000);
-    return image;
-}
-
-// A 12 MB zero image whose only header lies where the middle pass alone finds it.
-std::shared_ptr<VirtualImage> LargeImage() {
-    auto image = std::make_shared<VirtualImage>(12'000'000);
-    image->Put(6'000'000, Header());
-    image->Put(5'999'000, Bytes(500, 0x5A));
-    return image;
-}
-
-// A raw 2352-byte Mode 1 sector holding the header, with a valid EDC, inside canary bytes.
-Bytes RawImage() {
-    Bytes sector(2352, 0);
-    sector[0] = 0x00;
-    for (int i = 1; i <= 10; ++i) sector[std::size_t(i)] = 0xFF;
-    sector[15] = 0x01;
-    const Bytes h = Header();
-    std::copy(h.begin(), h.end(), sector.begin() + 16);
-    const std::uint32_t edc = vtest::Edc(Bytes(sector.begin(), sector.begin() + 0x810));
-    for (int k = 0; k < 4; ++k) sector[0x810 + std::size_t(k)] = static_cast<unsigned char>(edc >> (8 * k));
-    Bytes image(100 + sector.size() + 100, 0x44);
-    std::fill(image.begin(), image.begin() + 100, 0x33);
-    std::copy(sector.begin(), sector.end(), image.begin() + 100);
-    return image;
-}
-
-struct Store {
-    CBootHeader header;
-    std::vector<std::string> reports;
-    std::shared_ptr<Faults> faults = std::make_shared<Faults>();
-    std::shared_ptr<VirtualImage> image;
-
-    explicit Store(std::shared_ptr<VirtualImage> img) : image(std::move(img)) {
-        header.SetReporter([this](const std::string& m) { reports.push_back(m); });
-        header.SetOpener([this](const std::string&, bool readOnly) {
-            faults->readOnly = faults->readOnly || readOnly;
-            return std::make_unique<VirtualImageFile>(image, faults);
-        });
-    }
-};
-
-// After any fault the same store opens a good image, finds its header and saves an edit.
-void ExpectStoreStillWorks(CBootHeader& header) {
-    auto good = VirtualImage::FromBytes(SmallImage());
-    header.SetOpener([good](const std::string&, bool) { return std::make_unique<VirtualImageFile>(good); });
-    ASSERT_EQ(header.OpenAndLocate(""), LocateOutcome::Located);
-    EXPECT_EQ(header.HeaderOffset(), 1000);
-    header.SetTitle("AFTER");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Written);
-    EXPECT_EQ(good->At(1000 + 0x80), 'A');
-}
-
-// Every byte that a write changed lies in the header's title field (the only field set), or
-// in the EDC/ECC of the raw sector at sector when there is one.
-void ExpectOnlyTitleChanged(const VirtualImage& before, const VirtualImage& after, std::int64_t h,
-                            std::int64_t sector = -1) {
-    ASSERT_EQ(after.Size(), before.Size());
-    ASSERT_FALSE(after.Grew());
-    for (const auto& w : after.Writes())
-        for (std::int64_t i = w.offset; i < w.offset + std::int64_t(w.size); ++i) {
-            const bool parity = sector >= 0 && i >= sector + 0x810 && i < sector + 0x930;
-            if (after.At(i) != before.At(i)) {
-                EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF)) << "[outside-header] byte " << i << " changed";
-            }
-        }
-}
+using namespace faults;
 
 struct ReadFaultCase {
     const char* name;
     Bytes (*small)();  // the image's bytes, or null for the 12 MB image
 };
 
-void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadFaults : public ::testing::TestWithParam<ReadFaultCase> {};
 
@@ -138,7 +44,8 @@ TEST_P(ReadFaults, NeverTakenForNoHeaderAndNeverCorruptsASave) {
     }
     int tried = 0;
     const std::int64_t step = c.small ? 1 : std::max<std::int64_t>(1, reads / 7);
-    for (std::int64_t k = 0; k < reads; k += (k + step < reads ? step : std::max<std::int64_t>(1, reads - 1 - k))) {
+    for (std::int64_t k = 0; k < reads;
+         k += (k + step < reads ? step : std::max<std::int64_t>(1, reads - 1 - k))) {
         SCOPED_TRACE("read " + std::to_string(k) + " of " + std::to_string(reads));
         Store s(make());
         const VirtualImage before = *s.image;
@@ -365,14 +272,16 @@ TEST(ReadFaults, FailedLoadLeavesThePreviousImageLoaded) {
 
 struct WriteFaultCase {
     const char* name;
-    bool raw;                  // the header lies in a raw sector with a valid EDC
-    bool failAll;              // every write fails
-    std::int64_t failCall;     // or only this write
-    std::size_t partial;       // bytes a failing write lands first
-    bool readOnly;             // opened for reading only
+    bool raw;               // the header lies in a raw sector with a valid EDC
+    bool failAll;           // every write fails
+    std::int64_t failCall;  // or only this write
+    std::size_t partial;    // bytes a failing write lands first
+    bool readOnly;          // opened for reading only
 };
 
-void PrintTo(const WriteFaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WriteFaults : public ::testing::TestWithParam<WriteFaultCase> {};
 
@@ -384,7 +293,8 @@ TEST_P(WriteFaults, FailedIsReportedAndTheEditIsKeptForTheNextSave) {
     const std::int64_t h = c.raw ? 100 + 16 : 1000;
     Store s(VirtualImage::FromBytes(bytes));
     const VirtualImage before = *s.image;
-    ASSERT_EQ(s.header.OpenAndLocate("", LocateOptions{c.readOnly, nullptr}), LocateOutcome::Located);
+    ASSERT_EQ(s.header.OpenAndLocate("", LocateOptions{c.readOnly, nullptr}),
+              LocateOutcome::Located);
     ASSERT_EQ(s.header.HeaderOffset(), h);
     s.faults->failWrites = c.failAll;
     s.faults->failWriteCall = c.failCall;
@@ -398,7 +308,8 @@ TEST_P(WriteFaults, FailedIsReportedAndTheEditIsKeptForTheNextSave) {
         for (std::int64_t i = w.offset; i < w.offset + std::int64_t(w.size); ++i) {
             const bool parity = c.raw && i >= 100 + 0x810 && i < 100 + 0x930;
             if (s.image->At(i) != before.At(i)) {
-                EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF)) << "[outside-header] byte " << i;
+                EXPECT_TRUE(parity || (i >= h + 0x80 && i < h + 0xFF))
+                    << "[outside-header] byte " << i;
             }
         }
     EXPECT_EQ(s.header.GetTitle(), "NEW TITLE" + std::string(118, ' '));  // still in the copy
@@ -434,187 +345,5 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFaultCase{"RawParityWriteFails", true, false, 1, 0, false},
                       WriteFaultCase{"RawLastParityWriteFails", true, false, 2, 50, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Real files in a folder of their own.
-class FileFaults : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char name[] = "/tmp/vantor-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        m_dir = name;
-    }
-    void TearDown() override {
-        if (m_mounted) umount2(m_dir.c_str(), MNT_DETACH);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    // A tmpfs of the given size over the folder; false where this machine does not allow it.
-    bool MountTmpfs(const std::string& options) {
-        if (mount("tmpfs", m_dir.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
-        m_mounted = true;
-        return true;
-    }
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-
-    static void Write(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string m_dir;
-    bool m_mounted = false;
-};
-
-TEST_F(FileFaults, CutInsideTheHeaderBetweenLoadAndSaveFailsWithoutGrowing) {
-    const std::string path = Path("image.bin");
-    Write(path, SmallImage());
-    CBootHeader header;
-    ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
-    ASSERT_EQ(truncate(path.c_str(), 1100), 0);
-    header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
-    const Bytes image = SmallImage();
-    EXPECT_EQ(Read(path), Bytes(image.begin(), image.begin() + 1100));
-    ExpectStoreStillWorks(header);
-}
-
-TEST_F(FileFaults, CutAfterTheHeaderStillSavesWithoutGrowing) {
-    const std::string path = Path("image.bin");
-    Write(path, SmallImage());
-    CBootHeader header;
-    ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
-    ASSERT_EQ(truncate(path.c_str(), 1256), 0);
-    header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Written);
-    const Bytes image = SmallImage();
-    Bytes want(image.begin(), image.begin() + 1256);
-    std::fill(want.begin() + 1000 + 0x80, want.begin() + 1000 + 0xFF, ' ');
-    std::copy_n("NEW", 3, want.begin() + 1000 + 0x80);
-    EXPECT_EQ(Read(path), want);
-}
-
-TEST_F(FileFaults, DeletedBetweenLoadAndSaveFails) {
-    const std::string path = Path("image.bin");
-    Write(path, SmallImage());
-    CBootHeader header;
-    ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
-    ASSERT_EQ(std::remove(path.c_str()), 0);
-    header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
-    EXPECT_FALSE(std::filesystem::exists(path));
-    ExpectStoreStillWorks(header);
-}
-
-// Another file moved over the image's name after the load: the save must not report success
-// for bytes that went into the replaced file, which nobody can reach any more.
-TEST_F(FileFaults, ReplacedBetweenLoadAndSaveIsNotReportedAsSaved) {
-    const std::string path = Path("image.bin");
-    const std::string other = Path("other.bin");
-    Write(path, SmallImage());
-    Bytes replacement = SmallImage();
-    replacement[0] = 0x01;
-    Write(other, replacement);
-    CBootHeader header;
-    ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
-    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
-    header.SetTitle("NEW");
-    const WriteOutcome wrote = header.WriteBack();
-    const Bytes after = Read(path);
-    // Either the save went into the file that now has the name, or it says it failed.
-    if (wrote == WriteOutcome::Written)
-        EXPECT_EQ(after[1000 + 0x80], 'N') << "[silent] Written, but the file at the path did not change";
-    else
-        EXPECT_EQ(after, replacement);
-}
-
-TEST_F(FileFaults, ReadOnlyFileCannotBeOpenedForSavingAndIsReported) {
-    // Root writes through permission bits; a file system mounted read-only stops everyone.
-    const bool root = geteuid() == 0;
-    if (root && !MountTmpfs("size=1m")) GTEST_SKIP() << "cannot mount a tmpfs here";
-    const std::string path = Path("image.bin");
-    Write(path, SmallImage());
-    if (root) {
-        ASSERT_EQ(mount("tmpfs", m_dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
-    } else {
-        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    }
-
-    CBootHeader header;
-    std::vector<std::string> reports;
-    header.SetReporter([&](const std::string& m) { reports.push_back(m); });
-    EXPECT_EQ(header.OpenAndLocate(path), LocateOutcome::OpenFailed);
-    EXPECT_EQ(reports, std::vector<std::string>{CBootHeader::kCantOpenMessage});
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::NothingToWrite);
-
-    // Opened for reading it shows the header, and a save says it failed.
-    ASSERT_EQ(header.OpenAndLocate(path, LocateOptions{true, nullptr}), LocateOutcome::Located);
-    header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
-    EXPECT_EQ(Read(path), SmallImage());
-    EXPECT_EQ(reports.size(), 1u);
-}
-
-// On a full tmpfs an in-place write needs no new space, unless the header's bytes after the
-// signature lie in a hole of a sparse file: then the write fails for want of space.
-TEST_F(FileFaults, FullDiskFailsTheSaveAndASaveAfterFreeingSpaceWrites) {
-    if (geteuid() != 0 || !MountTmpfs("size=256k")) GTEST_SKIP() << "cannot mount a tmpfs here";
-    const long page = sysconf(_SC_PAGESIZE);
-    const std::string path = Path("image.bin");
-    const std::string filler = Path("filler");
-    // The signature ends the first page; the rest of the header falls in the hole after it.
-    Bytes first(std::size_t(page), 0x77);
-    std::copy(kSig.begin(), kSig.end(), first.end() - 32);
-    Write(path, first);
-    ASSERT_EQ(truncate(path.c_str(), 4 * page), 0);
-    {
-        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        const Bytes block(std::size_t(page), 0x11);
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        EXPECT_EQ(errno, ENOSPC);
-        close(fd);
-    }
-
-    CBootHeader header;
-    ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
-    ASSERT_EQ(header.HeaderOffset(), page - 32);
-    header.SetTitle("NEW TITLE");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Failed) << "[silent]";
-    Bytes after = Read(path);
-    ASSERT_EQ(after.size(), std::size_t(4 * page));
-    EXPECT_TRUE(std::equal(first.begin(), first.end(), after.begin()));
-    for (std::size_t i = std::size_t(page) + 224; i < after.size(); ++i) ASSERT_EQ(after[i], 0) << i;
-
-    ASSERT_EQ(std::remove(filler.c_str()), 0);
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Written);
-    after = Read(path);
-    ASSERT_EQ(after.size(), std::size_t(4 * page));
-    EXPECT_EQ(std::string(after.begin() + page - 32 + 0x80, after.begin() + page - 32 + 0x89), "NEW TITLE");
-}
-
-TEST_F(FileFaults, FullDiskStillTakesAnInPlaceSave) {
-    if (geteuid() != 0 || !MountTmpfs("size=256k")) GTEST_SKIP() << "cannot mount a tmpfs here";
-    const std::string path = Path("image.bin");
-    Write(path, SmallImage());
-    {
-        std::ofstream fill(Path("filler"), std::ios::binary);
-        const std::string block(4096, 'x');
-        while (fill.write(block.data(), std::streamsize(block.size()))) {
-        }
-    }
-    CBootHeader header;
-    ASSERT_EQ(header.OpenAndLocate(path), LocateOutcome::Located);
-    header.SetTitle("NEW");
-    EXPECT_EQ(header.WriteBack(), WriteOutcome::Written);
-    Bytes want = SmallImage();
-    std::fill(want.begin() + 1000 + 0x80, want.begin() + 1000 + 0xFF, ' ');
-    std::copy_n("NEW", 3, want.begin() + 1000 + 0x80);
-    EXPECT_EQ(Read(path), want);
-}
 
 }  // namespace

@@ -114,7 +114,10 @@ private:
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        // CTest gives each test a configuration folder of its own (shared Qt test folders let runs
+        // in other build trees overwrite the profile); run by hand, Qt's test folder keeps the
+        // user's untouched.
+        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) QStandardPaths::setTestModeEnabled(true);
         AfxSetResources(&kResources);
         static CWinApp app("Probe App");
         g_testApp = &app;
