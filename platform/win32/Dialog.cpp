@@ -42,6 +42,16 @@ bool IsBitmapStatic(const ControlTemplate& c) {
     return std::strcmp(c.windowClass, "STATIC") == 0 && (c.style & SS_TYPEMASK) == SS_BITMAP;
 }
 
+// A multi-line edit scrolls down as typing passes its last visible line, as on the Qt backend:
+// without ES_AUTOVSCROLL Windows refuses the characters that do not fit, well short of the
+// length limit (the Title took 121 of its 127).
+DWORD ControlStyle(const ControlTemplate& c) {
+    if (IsBitmapStatic(c)) return (c.style & ~DWORD(SS_TYPEMASK)) | SS_BITMAP;
+    if (std::strcmp(c.windowClass, "EDIT") == 0 && (c.style & ES_MULTILINE))
+        return c.style | ES_AUTOVSCROLL;
+    return c.style;
+}
+
 void WriteTemplate(const DialogTemplate& t, TemplateWriter& out) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < t.controlCount; ++i)
@@ -67,7 +77,7 @@ void WriteTemplate(const DialogTemplate& t, TemplateWriter& out) {
         if (!atom) continue;
         out.Align();
         // A picture is set once the dialog exists (the images are data, not module resources).
-        out.Dword(IsBitmapStatic(c) ? (c.style & ~DWORD(SS_TYPEMASK)) | SS_BITMAP : c.style);
+        out.Dword(ControlStyle(c));
         out.Dword(c.exStyle);
         out.Short(c.x);
         out.Short(c.y);
