@@ -396,6 +396,77 @@ TEST_F(DialogContract, CancelledOpenChangesNothing) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// An image that cannot be opened (a folder): "Can't open file" on the dialog's thread, then the
+// load ends as usual: the fields refilled from the unchanged copy, the commands back.
+TEST_F(DialogContract, OpenFailureIsReportedAndTheLoadEnds) {
+    const testimage::Image image = BuildImage(Kind::Plain);
+    const std::string path = m_dir.File("good.bin");
+    WriteFile(path, image.bytes);
+    ASSERT_TRUE(Open(path));
+    Replace(IDC_PRODUCT_ID, "EDITED");
+    const std::string folders[] = {m_dir.Path().string(), m_dir.File("missing.bin")};
+    for (const std::string& bad : folders) {
+        SCOPED_TRACE(bad);
+        ASSERT_TRUE(Open(bad));
+        const std::vector<PlatformDriver::MessageBoxSeen> seen = Boxes();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "Can't open file");
+        EXPECT_EQ(seen[0].caption, Caption());
+        EXPECT_TRUE(seen[0].onDialogThread);
+        EXPECT_EQ(Dlg().m_lastLoadOutcome.load(), LocateOutcome::OpenFailed);
+        EXPECT_EQ(Text(IDC_PRODUCT_ID), "T-12345N  ");
+        EXPECT_EQ(Text(IDC_STATUS), "");
+        ExpectCommandsEnabled(true);
+    }
+}
+
+// ---- Typing ----------------------------------------------------------------------------------
+
+// Typing stops at each field's width in the header; text the program sets is not cut.
+TEST_F(DialogContract, TypingStopsAtTheFieldWidth) {
+    for (const EditField& f : kEditFields) {
+        const HeaderFieldInfo& info = FieldInfo(f.field);
+        if (!info.writable) continue;
+        SCOPED_TRACE(info.key);
+        ASSERT_TRUE(Drv().Type(Dlg(), f.id, std::string(info.length + 3u, '1')));
+        EXPECT_EQ(Text(f.id), std::string(info.length, '1'));
+        const std::string longer(info.length + 5u, 'A');
+        Dlg().SetDlgItemText(f.id, longer);
+        EXPECT_EQ(Text(f.id), longer);
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// The Hardware and Vendor IDs are shown only: typing there changes nothing.
+TEST_F(DialogContract, IdentifiersRefuseTyping) {
+    const int rows[] = {IDC_HARDWARE_ID, IDC_VENDOR_ID};
+    for (int id : rows) {
+        SCOPED_TRACE(id);
+        Dlg().SetDlgItemText(id, "SEGA ENTERPRISES");
+        Drv().Key(Dlg(), id, KeyName::End);
+        Drv().Key(Dlg(), id, KeyName::Backspace);
+        ASSERT_TRUE(Drv().Type(Dlg(), id, "xyz"));
+        EXPECT_EQ(Text(id), "SEGA ENTERPRISES");
+        EXPECT_TRUE(Drv().Enabled(Dlg(), id));
+    }
+}
+
+// Enter in any field, the multi-line Title included, is the default button: Open. It adds no
+// line to the Title.
+TEST_F(DialogContract, EnterInAFieldIsOpen) {
+    int expected = 0;
+    for (const EditField& f : kEditFields) {
+        SCOPED_TRACE(f.id);
+        Dlg().SetDlgItemText(f.id, "ab");
+        Drv().Key(Dlg(), f.id, KeyName::End);
+        Drv().Key(Dlg(), f.id, KeyName::Enter);
+        EXPECT_EQ(m_fileDialogs, ++expected);
+        EXPECT_EQ(Text(f.id), "ab");
+    }
+    EXPECT_EQ(Dlg().m_nLoadsFinished.load(), 0);
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // ---- Save ------------------------------------------------------------------------------------
 
 // Typed fields are saved padded with spaces; every other byte of the file stays, and on a raw
