@@ -101,6 +101,13 @@ void PutPadded(unsigned char* header, HeaderField field, const std::string& text
         header[info.offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
 }
 
+// Line breaks as an edit control stores them.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 // The first difference of two files, for a readable failure.
 std::string FirstDifference(const Bytes& now, const Bytes& expected) {
     if (now.size() != expected.size())
@@ -206,14 +213,7 @@ class DialogContract : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetStore();
-        CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
-            ++m_fileDialogs;
-            m_fileDialogTitle = d.m_ofn.lpstrTitle ? d.m_ofn.lpstrTitle : "";
-            m_fileDialogFilter = d.m_strFilter;
-            if (m_answer.empty()) return IDCANCEL;
-            d.m_strPathName = m_answer;
-            return IDOK;
-        });
+        AnswerFileDialogs();
         // Every box is answered, so that an unexpected one fails a check instead of hanging.
         Drv().ArmMessageBoxAnswer(IDOK);
         NewDialog();
@@ -224,6 +224,18 @@ protected:
         CFileDialog::SetResponder(nullptr);
         g_header.SetOpener(OpenImageFile);
         ResetStore();
+    }
+
+    // The file dialog counts, records how it was set up, and answers m_answer.
+    void AnswerFileDialogs() {
+        CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
+            ++m_fileDialogs;
+            m_fileDialogTitle = d.m_ofn.lpstrTitle ? d.m_ofn.lpstrTitle : "";
+            m_fileDialogFilter = d.m_strFilter;
+            if (m_answer.empty()) return IDCANCEL;
+            d.m_strPathName = m_answer;
+            return IDOK;
+        });
     }
 
     // Nothing open and an all-zero copy, as at start; the store's report stays quiet meanwhile.
@@ -281,14 +293,20 @@ protected:
     }
 
     // As a user replaces a field's text: to the end of the line, erased character by character
-    // (End again each time, as a long Title wraps), then typed.
+    // (End again each time, as a long Title wraps), then typed; a '\n' is Ctrl+Enter, the new
+    // line of the multi-line Title.
     void Replace(int id, const std::string& text) {
         for (int i = 0; i < 400 && !Text(id).empty(); ++i) {
             Drv().Key(Dlg(), id, KeyName::End);
             Drv().Key(Dlg(), id, KeyName::Backspace);
         }
         ASSERT_EQ(Text(id), "") << "field " << id << " not emptied";
-        ASSERT_TRUE(Drv().Type(Dlg(), id, text));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+            ASSERT_TRUE(Drv().Type(Dlg(), id, text.substr(from, nl - from)));
+            ASSERT_TRUE(Drv().Key(Dlg(), id, KeyName::CtrlEnter));
+        }
+        ASSERT_TRUE(Drv().Type(Dlg(), id, text.substr(from)));
     }
 
     // Every box of the four control digits and the expansion digit as digits says.
@@ -420,6 +438,32 @@ TEST_F(DialogContract, OpenFailureIsReportedAndTheLoadEnds) {
     }
 }
 
+// The chosen image's folder is remembered (DEFDIR) and the next Open starts there, whatever
+// separator the system's paths use and also when the folder's name looks like an image's.
+TEST_F(DialogContract, OpenRemembersTheFolder) {
+    const char* rows[] = {"images one", "game.cdi"};
+    const testimage::Image image = BuildImage(Kind::Plain);
+    for (const char* folder : rows) {
+        SCOPED_TRACE(folder);
+        std::filesystem::create_directories(m_dir.Path() / folder);
+        const std::string path = (m_dir.Path() / folder / "game.cdi").string();
+        WriteFile(path, image.bytes);
+        ASSERT_TRUE(Open(path));
+        EXPECT_EQ(g_strImagePath, path);
+        const std::string expected = path.substr(0, path.find_last_of("/\\") + 1);
+        EXPECT_EQ(AfxGetApp()->GetProfileString("VANTOR", "DEFDIR"), expected);
+        std::string initialDir;
+        CFileDialog::SetResponder([&](CFileDialog& d) -> std::intptr_t {
+            initialDir = d.m_ofn.lpstrInitialDir ? d.m_ofn.lpstrInitialDir : "";
+            return IDCANCEL;
+        });
+        ASSERT_TRUE(Drv().Click(Dlg(), IDC_OPEN));
+        EXPECT_EQ(initialDir, expected);
+        AnswerFileDialogs();
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // ---- Typing ----------------------------------------------------------------------------------
 
 // Typing stops at each field's width in the header; text the program sets is not cut.
@@ -485,6 +529,9 @@ TEST_F(DialogContract, SaveWritesOnlyTheTypedFields) {
         {"plain: both", Kind::Plain, Via::Button, "MY GAME", "HDR-0001"},
         {"raw: title", Kind::Raw, Via::Button, "RAW TITLE", ""},
         {"raw: both, toolbar", Kind::Raw, Via::ToolBar, "A", "T1"},
+        // A line break typed is stored as CR LF; Latin-1 letters are one byte each.
+        {"plain: two lines", Kind::Plain, Via::Button, "LINE ONE\nLINE TWO", ""},
+        {"raw: Latin-1", Kind::Raw, Via::Button, "CAF\xC9 \xA9 \xFF", "\xC0-1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -494,12 +541,15 @@ TEST_F(DialogContract, SaveWritesOnlyTheTypedFields) {
         ASSERT_TRUE(Open(path));
         if (!row.title.empty()) Replace(IDC_TITLE, row.title);
         if (!row.productId.empty()) Replace(IDC_PRODUCT_ID, row.productId);
+        if (!row.title.empty()) {
+            EXPECT_EQ(Text(IDC_TITLE), WithCrLf(row.title));
+        }
         ASSERT_TRUE(Save(row.via));
         EXPECT_TRUE(Boxes().empty());  // a successful save stays quiet
 
         Bytes expected = image.bytes;
         unsigned char* header = expected.data() + image.headerOffset;
-        if (!row.title.empty()) PutPadded(header, HeaderField::Title, row.title);
+        if (!row.title.empty()) PutPadded(header, HeaderField::Title, WithCrLf(row.title));
         if (!row.productId.empty()) PutPadded(header, HeaderField::ProductId, row.productId);
         if (row.kind == Kind::Raw)
             EncodeSector(image.layout, expected.data() + image.SectorStart(image.headerSector));
