@@ -2,43 +2,12 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include "Backend.h"
 #include "Internal.h"
 #include "Marshal.h"
 
-namespace {
-CFileDialog::Responder g_fileResponder;
-}
-
-void CFileDialog::SetResponder(Responder responder) {
-    g_fileResponder = std::move(responder);
-}
-
-CFileDialog::CFileDialog(BOOL openFileDialog, const char* defExt, const char* fileName,
-                         std::uint32_t flags, const char* filter, CWnd*)
-    : m_bOpenFileDialog(openFileDialog) {
-    m_ofn.Flags = flags;
-    if (defExt) m_strDefExt = defExt;
-    if (fileName) m_strPathName = fileName;
-    if (filter) m_strFilter = filter;
-}
-
-std::string CFileDialog::GetFileName() const {
-    const std::size_t slash = m_strPathName.find_last_of('/');
-    return slash == std::string::npos ? m_strPathName : m_strPathName.substr(slash + 1);
-}
-
 std::vector<std::string> AfxQtNameFilters(const std::string& mfcFilter) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char ch : mfcFilter) {
-        if (ch == '|') {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += ch;
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
+    const std::vector<std::string> parts = AfxSplitFilter(mfcFilter);
     std::vector<std::string> filters;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         std::string description = parts[i];
@@ -63,7 +32,7 @@ std::vector<std::string> AfxQtNameFilters(const std::string& mfcFilter) {
 }
 
 std::intptr_t CFileDialog::DoModal() {
-    if (g_fileResponder) return g_fileResponder(*this);
+    if (const Responder& responder = AfxFileDialogResponder()) return responder(*this);
     return AfxOnGui([&]() -> std::intptr_t {
         CWnd* main = AfxGetMainWnd();
         QWidget* owner = QApplication::activeModalWidget();

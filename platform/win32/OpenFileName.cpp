@@ -1,20 +1,11 @@
 // A CFileDialog's settings as the system's OPENFILENAMEW.
 #include <vector>
 
+#include "Backend.h"
 #include "Win32Backend.h"
 
 std::wstring AfxWin32Filter(const std::string& mfcFilter) {
-    std::vector<std::string> parts;
-    std::string current;
-    for (char ch : mfcFilter) {
-        if (ch == '|') {
-            parts.push_back(current);
-            current.clear();
-        } else {
-            current += ch;
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
+    const std::vector<std::string> parts = AfxSplitFilter(mfcFilter);
     std::wstring filter;
     // Pairs up to the first empty one: "||" ends the list, as a lone description does.
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
