@@ -145,21 +145,15 @@ struct AfxDialogBackend {
     static INT_PTR Init(CDialog* dialog, HWND hwnd) {
         AfxAttachWindow(dialog, hwnd, true);
         const DialogTemplate* t = AfxFindDialogTemplate(int(dialog->m_nIDTemplate));
-        if (t) {
-            for (std::size_t i = 0; i < t->controlCount; ++i) {
-                const ControlTemplate& c = t->controls[i];
-                if (!IsBitmapStatic(c)) continue;
-                // Bitmap statics carry no identifier of their own: find them by position.
-                if (HBITMAP bitmap = AfxBitmapFromImage(c.imageId)) {
-                    HWND item = nullptr;
-                    int index = 0;
-                    for (std::size_t j = 0; j <= i; ++j)
-                        if (ClassAtom(t->controls[j].windowClass)) ++index;
-                    item = ::GetWindow(hwnd, GW_CHILD);
-                    for (int k = 1; item && k < index; ++k) item = ::GetWindow(item, GW_HWNDNEXT);
-                    if (item) ::SendMessageW(item, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
-                }
-            }
+        // Bitmap statics carry no identifier of their own: the children come in template order.
+        HWND item = t ? ::GetWindow(hwnd, GW_CHILD) : nullptr;
+        for (std::size_t i = 0; t && item && i < t->controlCount; ++i) {
+            const ControlTemplate& c = t->controls[i];
+            if (!ClassAtom(c.windowClass)) continue;
+            if (IsBitmapStatic(c))
+                if (HBITMAP bitmap = AfxBitmapFromImage(c.imageId))
+                    ::SendMessageW(item, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+            item = ::GetWindow(item, GW_HWNDNEXT);
         }
         if (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_SYSMENU) {
             auto menu = std::make_unique<CMenu>();
@@ -210,10 +204,8 @@ struct AfxDialogBackend {
     }
 
     static void Destroyed(CDialog* dialog, HWND hwnd) {
-        // Objects bound to the dialog's controls no longer have a window.
-        for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (CWnd* bound = CWnd::FromHandle(child); bound && bound->m_hWnd == child) AfxDetachWindow(bound);
-        }
+        // Bound controls let go of their objects at their own end (every binding subclasses);
+        // what was made on demand for the dialog's windows goes now.
         AfxForgetTemporaries(hwnd);
         dialog->m_pSysMenu.reset();
         ModalDialogs().erase(dialog);

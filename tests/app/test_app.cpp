@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "DialogTestSupport.h"
 #include "AboutBox.h"
 #include "HeaderApp.h"
 #include "HeaderDlg.h"
@@ -79,10 +80,7 @@ class AppTest : public QObject {
 
 private slots:
     void initTestCase() {
-        // CTest gives each test a configuration folder of its own (shared Qt test folders let runs
-        // in other build trees overwrite the profile); run by hand, Qt's test folder keeps the
-        // user's untouched.
-        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) QStandardPaths::setTestModeEnabled(true);
+        UseOwnProfileFolder();
         AfxSetResources(&VantorResources());
         static CHeaderApp app;
         m_app = &app;

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "Afx.h"
+#include "DialogTestSupport.h"
 #include "QtBridge.h"
 
 namespace {
@@ -114,10 +115,7 @@ private:
 
 private slots:
     void initTestCase() {
-        // CTest gives each test a configuration folder of its own (shared Qt test folders let runs
-        // in other build trees overwrite the profile); run by hand, Qt's test folder keeps the
-        // user's untouched.
-        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) QStandardPaths::setTestModeEnabled(true);
+        UseOwnProfileFolder();
         AfxSetResources(&kResources);
         static CWinApp app("Probe App");
         g_testApp = &app;

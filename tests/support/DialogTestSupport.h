@@ -1,13 +1,22 @@
-// What the desktop tests share: whole-file reads and writes, and a catcher for message boxes.
+// What the desktop tests share: where their profile lives, whole-file reads and writes, and a
+// catcher for message boxes.
 #pragma once
 
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QObject>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+// CTest gives each test a configuration folder of its own (shared Qt test folders let runs in
+// other build trees overwrite the profile); run by hand, Qt's test folder keeps the user's
+// untouched.
+inline void UseOwnProfileFolder() {
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) QStandardPaths::setTestModeEnabled(true);
+}
 
 inline QByteArray ReadAll(const QString& path) {
     QFile f(path);

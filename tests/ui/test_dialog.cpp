@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <cstring>
 
+#include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
 #include "VantorResources.h"
@@ -38,10 +39,7 @@ class DialogTest : public QObject {
 
 private slots:
     void initTestCase() {
-        // CTest gives each test a configuration folder of its own (shared Qt test folders let runs
-        // in other build trees overwrite the profile); run by hand, Qt's test folder keeps the
-        // user's untouched.
-        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) QStandardPaths::setTestModeEnabled(true);
+        UseOwnProfileFolder();
         AfxSetResources(&VantorResources());
         static CWinApp app;
         app.SetNamesFromExecutable(QCoreApplication::applicationFilePath().toStdString());

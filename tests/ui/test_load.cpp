@@ -189,10 +189,7 @@ class LoadTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        // CTest gives each test a configuration folder of its own (shared Qt test folders let runs
-        // in other build trees overwrite the profile); run by hand, Qt's test folder keeps the
-        // user's untouched.
-        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) QStandardPaths::setTestModeEnabled(true);
+        UseOwnProfileFolder();
         AfxSetResources(&VantorResources());
         static CWinApp app;
         m_app = &app;
