@@ -8,6 +8,14 @@
 
 enum class ReadStatus { Ok, Error };
 
+// How a write lock on an image's file ended.
+enum class LockStatus : std::uint8_t {
+    Locked,       // held until Unlock or the file is closed
+    Busy,         // another program held it for the whole wait
+    Unsupported,  // the file system takes no locks: the write goes on unlocked
+    Failed,       // the lock call failed for another reason (LastOsError tells)
+};
+
 class CImageFile {
 public:
     virtual ~CImageFile() = default;
@@ -16,8 +24,18 @@ public:
     // Reads up to size bytes at offset into buffer; got is what arrived (short at the end).
     virtual ReadStatus ReadAt(std::int64_t offset, unsigned char* buffer, std::size_t size,
                               std::size_t& got) = 0;
-    // Writes size bytes at offset and flushes them; true when all of them reached the file.
+    // Writes size bytes at offset; true when all of them were taken. A container image may keep
+    // them in memory until Commit.
     virtual bool WriteAt(std::int64_t offset, const unsigned char* buffer, std::size_t size) = 0;
+    // Makes every write so far durable before success is reported (fdatasync or
+    // FlushFileBuffers; a container writes its new state, then the header that points to it).
+    virtual bool Commit() { return true; }
+    // An exclusive lock on the file for a read-modify-write, honoured by every Vantor process
+    // (advisory on POSIX, LockFileEx on Windows), waited for at most timeoutMs.
+    virtual LockStatus LockForWrite(int /*timeoutMs*/) { return LockStatus::Unsupported; }
+    virtual void Unlock() {}
+    // The OS error (errno, or GetLastError on Windows) of the last call that failed, or 0.
+    virtual int LastOsError() const { return 0; }
 };
 
 // Opens a regular file (never a folder, FIFO or device) for reading, or for reading and
