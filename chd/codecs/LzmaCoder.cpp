@@ -15,9 +15,11 @@ namespace {
 
 constexpr std::uint32_t kPreset = 8;  // the encoder's effort; readers do not depend on it
 
+}  // namespace
+
 // The smallest 2 << i or 3 << i (i from 11) that holds the data, capped at the level's
 // 64 MiB dictionary.
-std::uint32_t DictionaryFor(std::uint32_t streamBytes) {
+std::uint32_t LzmaDictionarySize(std::uint32_t streamBytes) {
     constexpr std::uint32_t kLevelDictionary = 1u << 26;
     if (streamBytes >= kLevelDictionary) return kLevelDictionary;
     for (unsigned i = 11; i <= 30; ++i) {
@@ -27,9 +29,11 @@ std::uint32_t DictionaryFor(std::uint32_t streamBytes) {
     return kLevelDictionary;
 }
 
+namespace {
+
 class CLzmaCoder final : public CStreamCoder {
 public:
-    explicit CLzmaCoder(std::uint32_t streamBytes) : m_dictionary(DictionaryFor(streamBytes)) {}
+    explicit CLzmaCoder(std::uint32_t streamBytes) : m_dictionary(LzmaDictionarySize(streamBytes)) {}
     ~CLzmaCoder() override { lzma_end(&m_stream); }
 
     CodecStatus Encode(const std::uint8_t* src, std::size_t srcLen, std::size_t limit,

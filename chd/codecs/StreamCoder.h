@@ -24,5 +24,8 @@ public:
 std::unique_ptr<CStreamCoder> MakeDeflateCoder();
 // Raw LZMA1 without end marker, its properties derived from the size of the data it codes.
 std::unique_ptr<CStreamCoder> MakeLzmaCoder(std::uint32_t streamBytes);
+// The dictionary size both sides use for streamBytes of data: what MAME's LZMA SDK makes of
+// level 8 or 9 with streamBytes as its "reduce size".
+std::uint32_t LzmaDictionarySize(std::uint32_t streamBytes);
 // One Zstandard frame, highest level.
 std::unique_ptr<CStreamCoder> MakeZstdCoder();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct EccCase {
     SectorLayout layout;
     unsigned lba;
 };
+
+void PrintTo(const EccCase& c, std::ostream* os) { *os << c.name; }
 
 class CdEccTest : public ::testing::TestWithParam<EccCase> {
 protected:
