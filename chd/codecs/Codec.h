@@ -13,6 +13,8 @@ enum class CodecStatus : std::uint8_t {
     Failed,       // compression did not get smaller than the hunk, or the library gave up
 };
 
+// A codec keeps its library state and buffers from one hunk to the next: one object per
+// thread. After anything but Ok, what was written to dest or out means nothing.
 class CHunkCodec {
 public:
     virtual ~CHunkCodec() = default;

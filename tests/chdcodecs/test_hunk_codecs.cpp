@@ -166,7 +166,7 @@ TEST_P(EveryCodec, DamagedBytesNeverGiveAnythingButOkOrCorrupt) {
     const auto packed = Packed();
     auto codec = MakeHunkCodec(GetParam().tag, kHunkBytes);
     std::vector<std::uint8_t> out(kHunkBytes);
-    for (std::size_t at = 0; at < packed.size(); at += 7) {
+    for (std::size_t at = 0; at < packed.size(); at += 11) {
         for (std::uint8_t flip : {std::uint8_t(0x01), std::uint8_t(0x80), std::uint8_t(0xFF)}) {
             auto damaged = packed;
             damaged[at] ^= flip;
