@@ -11,12 +11,6 @@
 #error "liblzma 5.4 or later is needed (raw LZMA1 without end marker)"
 #endif
 
-namespace {
-
-constexpr std::uint32_t kPreset = 8;  // the encoder's effort; readers do not depend on it
-
-}  // namespace
-
 // The smallest 2 << i or 3 << i (i from 11) that holds the data, capped at the level's
 // 64 MiB dictionary.
 std::uint32_t LzmaDictionarySize(std::uint32_t streamBytes) {
@@ -30,6 +24,8 @@ std::uint32_t LzmaDictionarySize(std::uint32_t streamBytes) {
 }
 
 namespace {
+
+constexpr std::uint32_t kPreset = 8;  // the encoder's effort; readers do not depend on it
 
 class CLzmaCoder final : public CStreamCoder {
 public:
