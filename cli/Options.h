@@ -14,8 +14,8 @@ struct CliOption {
 };
 
 // Options every command takes, with its IMAGE arguments.
-inline const CliOption kJobsOption{
-    "--jobs", "N", "Images worked on at once (default: the number of processors)"};
+inline const CliOption kJobsOption{"--jobs", "N",
+                                   "Images worked on at once (default: the number of processors)"};
 inline const CliOption kQuietOption{"--quiet", "", "No progress line on standard error"};
 
 class COptionSink {

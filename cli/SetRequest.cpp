@@ -22,9 +22,9 @@ std::string AsciiLower(std::string s) {
 CliOption FieldOption(const HeaderFieldInfo& info) {
     std::string name = std::string("--") + info.key;
     std::replace(name.begin(), name.end(), '_', '-');
-    return {name, "TEXT",
-            "Text of at most " + std::to_string(info.length) +
-                (info.length == 1 ? " byte" : " bytes")};
+    return {
+        name, "TEXT",
+        "Text of at most " + std::to_string(info.length) + (info.length == 1 ? " byte" : " bytes")};
 }
 
 bool SetRequest::Empty() const {
@@ -46,8 +46,8 @@ bool BuildRequest(const std::vector<std::pair<const HeaderFieldInfo*, std::strin
                   const std::vector<std::string>& off, const SetSwitches& switches,
                   SetRequest& request, std::ostream& err) {
     if (switches.regionFree && regions) {
-        Fail(err, kRegionFreeOption.name + " and " + kRegionsOption.name + " conflict: " +
-                      kRegionFreeOption.name + " enables J, U and E");
+        Fail(err, kRegionFreeOption.name + " and " + kRegionsOption.name +
+                      " conflict: " + kRegionFreeOption.name + " enables J, U and E");
         return false;
     }
     if (switches.fixMediaId) {

@@ -66,9 +66,8 @@ void ShowText(CBootHeader& header, const std::string& argument, const OpenedImag
                     line("Area texts:", "agree with the region symbols");
                     break;
                 case AreaTextState::Differs:
-                    line("Area texts:",
-                         "differ from the region symbols (set " + kAreaTextOption.name +
-                             " brings them in step)");
+                    line("Area texts:", "differ from the region symbols (set " +
+                                            kAreaTextOption.name + " brings them in step)");
                     break;
                 case AreaTextState::Absent:
                     line("Area texts:", "absent (no recognised area-protection block)");
@@ -88,9 +87,8 @@ void ShowText(CBootHeader& header, const std::string& argument, const OpenedImag
             else if (expected == header.GetMediaId())
                 line("Expected Media ID:", expected + " (matches)");
             else
-                line("Expected Media ID:",
-                     expected + " (differs from the stored one; set " + kFixMediaIdOption.name +
-                         " writes it)");
+                line("Expected Media ID:", expected + " (differs from the stored one; set " +
+                                               kFixMediaIdOption.name + " writes it)");
         }
         if (f == HeaderField::OsDigit)
             for (std::size_t i = 0; i < kPeripheralCount; ++i)

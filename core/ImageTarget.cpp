@@ -210,8 +210,8 @@ OpenedTarget OpenContainer(const std::string& named, const CContainerFormat& for
 
 }  // namespace
 
-CDisc::CDisc(TargetKind kind, std::vector<TargetTrack> tracks, std::size_t bootTrack,
-             bool readOnly, ImageOpener opener, std::shared_ptr<CContainer> container)
+CDisc::CDisc(TargetKind kind, std::vector<TargetTrack> tracks, std::size_t bootTrack, bool readOnly,
+             ImageOpener opener, std::shared_ptr<CContainer> container)
     : m_kind(kind),
       m_tracks(std::move(tracks)),
       m_bootTrack(bootTrack),

@@ -24,7 +24,8 @@ Words TableCommands() {
 Words TableOptions() {
     const CliDescription d = DescribeCli();
     Words options(d.options.begin(), d.options.end());
-    for (const CliCommandDescription& c : d.commands) options.insert(c.options.begin(), c.options.end());
+    for (const CliCommandDescription& c : d.commands)
+        options.insert(c.options.begin(), c.options.end());
     return options;
 }
 
@@ -64,7 +65,8 @@ Words CompletionCommands(const std::string& script) {
             if (w[0] != '-') names.insert(w);
     }
     Words cases;
-    if (std::regex_search(code, m, std::regex(R"(\n\s*([a-z| -]+)\)[^\n]*command=\$\{COMP_WORDS)"))) {
+    if (std::regex_search(code, m,
+                          std::regex(R"(\n\s*([a-z| -]+)\)[^\n]*command=\$\{COMP_WORDS)"))) {
         std::istringstream words(m[1].str());
         for (std::string w; words >> w;)
             if (w != "|") cases.insert(w);
@@ -111,13 +113,14 @@ TEST_P(CommandTableDocs, NameWhatTheTableHolds) {
     EXPECT_EQ(c.options(text), TableOptions()) << c.path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cli, CommandTableDocs,
-    ::testing::Values(
-        DocCase{"Completion", "packaging/linux/vantor-cli.bash", CompletionCommands,
-                CompletionOptions},
-        DocCase{"ManualPage", "packaging/linux/vantor-cli.1", ManualCommands, ManualOptions}),
-    [](const ::testing::TestParamInfo<DocCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cli, CommandTableDocs,
+                         ::testing::Values(DocCase{"Completion", "packaging/linux/vantor-cli.bash",
+                                                   CompletionCommands, CompletionOptions},
+                                           DocCase{"ManualPage", "packaging/linux/vantor-cli.1",
+                                                   ManualCommands, ManualOptions}),
+                         [](const ::testing::TestParamInfo<DocCase>& info) {
+                             return info.param.name;
+                         });
 
 // The table itself: what the parser was given.
 TEST(CliTable, EveryCommandTakesImagesJobsAndQuiet) {
