@@ -90,7 +90,7 @@ ChdHeaderResult ParseChdHeader(const std::uint8_t* h, std::size_t size, std::int
             return damaged("the CHD header lists a codec after an empty codec slot");
     const std::uint64_t file = std::uint64_t(fileSize);
     if (out.mapOffset < ChdHeader::kSize || out.mapOffset >= file)
-        return damaged("the CHD header places its hunk map outside the file");
+        return damaged("the CHD file is cut short: its hunk map lies past the end");
     if (!out.Compressed() && out.mapOffset + 4 * hunks > file)
         return damaged("the CHD file is cut short: its hunk map does not fit");
     if (out.metaOffset != 0 && (out.metaOffset < ChdHeader::kSize || out.metaOffset >= file))
