@@ -234,6 +234,10 @@ bool CChdFile::CommitUncompressed(const ChdHeader& nextHeader) {
     std::vector<ChdHunk> hunks = m_hunks;
     std::vector<Span> used;
     for (const Range& r : UsedRanges(m_hunks, m_header.mapOffset, m_mapSize)) used.push_back({r.begin, r.end});
+    // The map first: its size never changes, so the place the last map left fits it again.
+    const std::uint64_t mapAt = Allocate(used, m_mapSize, 1);
+    used.push_back({mapAt, mapAt + m_mapSize});
+    Merge(used);
     for (const auto& [h, content] : m_edits) {
         const std::uint64_t slot = Allocate(used, hb, hb);
         if (slot / hb > 0xFFFFFFFFull) return Fail("the CHD file has grown past what its map can address");
@@ -244,8 +248,7 @@ bool CChdFile::CommitUncompressed(const ChdHeader& nextHeader) {
         Merge(used);
     }
     const std::vector<std::uint8_t> map = EncodeRawMap(hunks, hb);
-    if (map.empty()) return Fail("the new hunk map could not be built");
-    const std::uint64_t mapAt = Allocate(used, map.size(), 1);
+    if (map.size() != m_mapSize) return Fail("the new hunk map could not be built");
     if (!m_io.Sync() || !m_io.Write(std::int64_t(mapAt), map.data(), map.size()) || !m_io.Sync())
         return Fail("cannot write the CHD file", m_io.LastError());
     ChdHeader next = nextHeader;

@@ -133,10 +133,11 @@ inline DiscSet MakeCue(const fs::path& dir, unsigned dataSectors, unsigned heade
 // chdman createcd; codec "default" leaves the choice to chdman.
 inline bool Pack(const DiscSet& set, const std::string& chd, const std::string& codec,
                  unsigned hunkFrames, const std::string& parent = {}) {
-    std::vector<std::string> args{"createcd", "-f", "-i", set.sheet, "-o", chd,
-                                  "-hs", std::to_string(hunkFrames * 2448)};
+    std::vector<std::string> args{"createcd", "-f", "-i", set.sheet, "-o", chd};
     if (codec != "default") args.insert(args.end(), {"-c", codec});
+    // A child takes its parent's hunk size; chdman refuses one given besides.
     if (!parent.empty()) args.insert(args.end(), {"-op", parent});
+    else args.insert(args.end(), {"-hs", std::to_string(hunkFrames * 2448)});
     return Chdman(args);
 }
 

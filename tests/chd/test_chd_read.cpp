@@ -85,7 +85,7 @@ const DamageCase kDamageCases[] = {
     {"map_byte_cdzl", "cdzl", Damage::FlipMapByte, ContainerStatus::Damaged, "map"},
     {"map_byte_none", "none", Damage::FlipMapByte, ContainerStatus::Damaged, "past its end"},
     {"hunk_byte_cdzl", "cdzl", Damage::FlipHunkByte, ContainerStatus::Ok, "hunk"},
-    {"huge_logical", "none", Damage::HugeLogical, ContainerStatus::Unsupported, "more hunks"},
+    {"huge_logical", "none", Damage::HugeLogical, ContainerStatus::Damaged, "hunk map"},
     {"zero_hunk_bytes", "none", Damage::ZeroHunkBytes, ContainerStatus::Damaged, "hunk or unit"},
     {"map_past_end", "cdzl", Damage::MapPastEnd, ContainerStatus::Damaged, "map"},
     {"version_4", "none", Damage::Version4, ContainerStatus::Unsupported, "chdman copy"},
@@ -150,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Files, ChdDamage, ::testing::ValuesIn(kDamageCases),
 TEST(ChdParent, RefusedWithHowToMakeAStandaloneCopy) {
     if (!HaveChdman()) GTEST_SKIP() << "chdman is not installed";
     vt::TempDir dir;
-    const DiscSet set = MakeCue(dir.Path(), 40, 2);
+    const DiscSet set = MakeGdi(dir.Path(), 40, 2);
     const std::string parent = dir.File("parent.chd"), child = dir.File("child.chd");
-    ASSERT_TRUE(Pack(set, parent, "none", 8));
-    if (!Pack(set, child, "none", 8, parent)) GTEST_SKIP() << "chdman made no child CHD";
+    // A parent's SHA-1 names it in the child; chdman leaves it empty in uncompressed files.
+    ASSERT_TRUE(Pack(set, parent, "default", 8));
+    if (!Pack(set, child, "default", 8, parent)) GTEST_SKIP() << "chdman made no child CHD";
     for (bool readOnly : {true, false}) {
         ContainerOpenResult r = ChdFormat().Open(child, readOnly);
         EXPECT_EQ(r.status, ContainerStatus::Unsupported);

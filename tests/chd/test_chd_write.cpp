@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ChdHeader.h"
 #include "ChdTestSets.h"
 #include "RawSector.h"
 
@@ -106,8 +107,11 @@ TEST_P(ChdWrite, EditsCommitAsChdmanSeesThemAndReuseSpace) {
                     static_cast<long long>(fs::file_size(chd)), static_cast<long long>(original));
     }
     // Space freed by one edit is reused by the next: the file stays near its first size.
+    const Bytes head = Load(chd);
+    const std::int64_t hunkBytes = std::int64_t(c.hunkFrames) * 2448;
+    const std::int64_t hunks = std::int64_t(ReadBe(head.data() + 32, 8)) / hunkBytes + 1;
     const std::int64_t bound = compressed ? original + original / 4 + 4096
-                                          : original + 2 * std::int64_t(c.hunkFrames) * 2448 * 2 + 64 * 1024;
+                                          : original + 4 * hunks + 4 * hunkBytes + 4096;
     EXPECT_LE(std::int64_t(fs::file_size(chd)), bound);
 
     // Our reader agrees after all the edits.
