@@ -174,19 +174,22 @@ bool CChdFile::CommitCompressed(const ChdHeader& nextHeader, bool compact) {
     std::vector<Range> usedRanges = UsedRanges(old, m_header.mapOffset, m_mapSize);
     std::vector<Span> used;
     for (const Range& r : usedRanges) used.push_back({r.begin, r.end});
-    const std::uint64_t runAt = Allocate(used, runSize, 1);
+    // Run and map go in one block: a map left behind at the end would keep the file long.
+    // The map's size does not depend on where the run lies.
+    auto place = [&](std::uint64_t at) {
+        for (ChdHunk& e : hunks)
+            if (e.Stored()) e.offset = at, at += e.length;
+        return EncodeCompressedMap(hunks, hb, m_header.unitBytes);
+    };
+    const std::uint64_t mapSize = place(ChdHeader::kSize).size();
+    const std::uint64_t runAt = Allocate(used, runSize + mapSize, 1);
     if (compact && runAt >= firstStored) return true;
-    std::uint64_t cursor = runAt;
-    for (ChdHunk& e : hunks)
-        if (e.Stored()) e.offset = cursor, cursor += e.length;
-    const std::vector<std::uint8_t> map = EncodeCompressedMap(hunks, hb, m_header.unitBytes);
-    if (map.empty()) return Fail("the new hunk map could not be built");
-    used.push_back({runAt, runAt + runSize});
-    Merge(used);
-    const std::uint64_t mapAt = Allocate(used, map.size(), 1);
+    const std::vector<std::uint8_t> map = place(runAt);
+    if (map.empty() || map.size() != mapSize) return Fail("the new hunk map could not be built");
+    const std::uint64_t mapAt = runAt + runSize;
     if (compact) {
         // Worth it only when the file ends up shorter.
-        std::vector<Span> after{{runAt, runAt + runSize}, {mapAt, mapAt + map.size()}, {0, ChdHeader::kSize}};
+        std::vector<Span> after{{runAt, mapAt + map.size()}, {0, ChdHeader::kSize}};
         for (const ChdMetaEntry& e : m_disc.entries)
             after.push_back({e.offset, e.offset + ChdDisc::kMetaHeaderSize + e.length});
         Merge(after);

@@ -115,7 +115,9 @@ inline DiscSet MakeGdi(const fs::path& dir, unsigned bootSectors, unsigned heade
     return set;
 }
 
-// CD: a 3-sector audio track, so the data track starts in the middle of a hunk.
+// CD: a 3-sector audio track, so the data track starts in the middle of a hunk. chdman 0.251
+// sizes its coded map by the hunk count and cuts it short for a handful of hunks, so compressed
+// sets need some 20 hunks or more.
 inline DiscSet MakeCue(const fs::path& dir, unsigned dataSectors, unsigned headerSector,
                        unsigned zeroAt = 0, unsigned zeroRun = 0) {
     DiscSet set;

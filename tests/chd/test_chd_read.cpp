@@ -32,7 +32,7 @@ TEST_P(ChdRead, TracksAndBootTrackMatchTheSet) {
     if (!HaveChdman()) GTEST_SKIP() << "chdman is not installed";
     const ReadCase& c = GetParam();
     vt::TempDir dir;
-    const DiscSet set = c.gdi ? MakeGdi(dir.Path(), 30, c.headerSector) : MakeCue(dir.Path(), 30, c.headerSector);
+    const DiscSet set = c.gdi ? MakeGdi(dir.Path(), 30, c.headerSector) : MakeCue(dir.Path(), 160, c.headerSector);
     const std::string chd = dir.File("disc.chd");
     ASSERT_TRUE(Pack(set, chd, c.codec, c.hunkFrames));
 
@@ -98,7 +98,7 @@ TEST_P(ChdDamage, SaysWhatIsWrongWithoutCrashing) {
     if (!HaveChdman()) GTEST_SKIP() << "chdman is not installed";
     const DamageCase& c = GetParam();
     vt::TempDir dir;
-    const DiscSet set = MakeCue(dir.Path(), 40, 2);
+    const DiscSet set = MakeCue(dir.Path(), 160, 2);
     const std::string chd = dir.File("disc.chd");
     ASSERT_TRUE(Pack(set, chd, c.codec, 8));
     {

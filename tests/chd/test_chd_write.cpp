@@ -75,7 +75,7 @@ TEST_P(ChdWrite, EditsCommitAsChdmanSeesThemAndReuseSpace) {
     const WriteCase& c = GetParam();
     const bool compressed = std::string(c.codec) != "none";
     vt::TempDir dir;
-    DiscSet set = c.gdi ? MakeGdi(dir.Path(), 30, c.headerSector) : MakeCue(dir.Path(), 30, c.headerSector);
+    DiscSet set = c.gdi ? MakeGdi(dir.Path(), 30, c.headerSector) : MakeCue(dir.Path(), 160, c.headerSector);
     const std::string chd = dir.File("disc.chd");
     ASSERT_TRUE(Pack(set, chd, c.codec, c.hunkFrames));
     const std::int64_t original = std::int64_t(fs::file_size(chd));
@@ -106,11 +106,12 @@ TEST_P(ChdWrite, EditsCommitAsChdmanSeesThemAndReuseSpace) {
                     static_cast<long long>(chdImage->LastGrowth()),
                     static_cast<long long>(fs::file_size(chd)), static_cast<long long>(original));
     }
-    // Space freed by one edit is reused by the next: the file stays near its first size.
+    // Space freed by one edit is reused by the next. A compressed file needs room for two runs
+    // of hunks while it switches; it moves back to the front when the new run fits there.
     const Bytes head = Load(chd);
     const std::int64_t hunkBytes = std::int64_t(c.hunkFrames) * 2448;
     const std::int64_t hunks = std::int64_t(ReadBe(head.data() + 32, 8)) / hunkBytes + 1;
-    const std::int64_t bound = compressed ? original + original / 4 + 4096
+    const std::int64_t bound = compressed ? 2 * original + 4096
                                           : original + 4 * hunks + 4 * hunkBytes + 4096;
     EXPECT_LE(std::int64_t(fs::file_size(chd)), bound);
 
@@ -128,7 +129,7 @@ TEST(ChdWriteSelf, AHunkOthersCopyKeepsTheirBytesWhenEdited) {
     if (!HaveChdman()) GTEST_SKIP() << "chdman is not installed";
     vt::TempDir dir;
     // Sectors 4-19 are zeros: with 8-frame hunks two identical hunks, the later a copy.
-    DiscSet set = MakeCue(dir.Path(), 40, 1, 4, 16);
+    DiscSet set = MakeCue(dir.Path(), 160, 1, 4, 16);
     const std::string chd = dir.File("disc.chd");
     ASSERT_TRUE(Pack(set, chd, "cdzl", 8));
     ContainerOpenResult r = ChdFormat().Open(chd, false);
@@ -158,7 +159,7 @@ TEST_P(ChdCut, ACommitCutAtAnyWriteLeavesTheOldOrTheNewChd) {
     if (!HaveChdman()) GTEST_SKIP() << "chdman is not installed";
     const bool compressed = std::string(GetParam().codec) != "none";
     vt::TempDir dir;
-    const DiscSet before = MakeCue(dir.Path(), 40, 2);
+    const DiscSet before = MakeCue(dir.Path(), 160, 2);
     const std::string packed = dir.File("packed.chd");
     ASSERT_TRUE(Pack(before, packed, GetParam().codec, 8));
     DiscSet after = before;
