@@ -1,5 +1,6 @@
 #include "ChdIo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
