@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "Locator.h"
 #include "MediaId.h"
-#include "Utf8Path.h"
 
 namespace {
 
@@ -91,6 +88,10 @@ LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOp
     m_sectors = probe;
     m_sectorWritePending = false;
     m_areaWritePending = false;
+    m_attemptPending = false;
+    m_diskHeaderRead = false;
+    m_diskHeader = {};
+    m_lastWrite = {};
     return LocateOutcome::Located;
 }
 
@@ -100,6 +101,10 @@ void CBootHeader::ForgetSectors() {
     m_sectors.sectorStart = m_lHeaderOffset;
     m_sectorWritePending = false;
     m_areaWritePending = false;
+    m_attemptPending = false;
+    m_diskHeaderRead = false;
+    m_diskHeader = {};
+    m_lastWrite = {};
 }
 
 // Which sector layout holds the header, whether its EDC holds, and where the area block is.
@@ -116,17 +121,25 @@ bool CBootHeader::ProbeSectors(CImageFile& file, std::int64_t headerOffset, Sect
         ProbeRead(file, headerOffset - std::int64_t(leadSize), lead.data(), leadSize, ioError))
         shape = RecogniseLayout(lead.data(), leadSize);
 
-    // The bytes before a plain image's header can look like a raw sector's (eight zero bytes
-    // pass for a 2336-byte subheader): only a stored EDC that holds makes the sector raw.
+    // The bytes before a plain image's header can look like a 2336-byte sector's (eight zero
+    // bytes pass for a subheader): there a stored EDC that holds, here or in a neighbouring
+    // sector, makes the sector raw. A sync before the header makes it raw by itself; its EDC
+    // then says whether it is sealed or broken.
     std::array<unsigned char, 2352> sector{};
     if (IsRaw(shape)) {
         const SectorGeometry g = GeometryOf(shape);
         const std::int64_t start = headerOffset - std::int64_t(g.dataOffset);
-        if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError) &&
-            EdcMatches(shape, sector.data())) {
-            probe.layout = shape;
-            probe.sectorStart = start;
-            probe.edcOk = true;
+        if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError)) {
+            SectorSeal seal = SectorSeal::None;
+            if (EdcMatches(shape, sector.data()))
+                seal = SectorSeal::Valid;
+            else if (HasSync(shape) || NeighbourSealed(file, shape, start, ioError))
+                seal = SectorSeal::Broken;
+            if (seal != SectorSeal::None) {
+                probe.layout = shape;
+                probe.sectorStart = start;
+                probe.seal = seal;
+            }
         }
     }
 
@@ -147,11 +160,19 @@ bool CBootHeader::ProbeSectors(CImageFile& file, std::int64_t headerOffset, Sect
             const SectorGeometry g = GeometryOf(layout);
             const std::int64_t start = headerOffset - std::int64_t(g.dataOffset) +
                                        std::int64_t(areatext::kSectorsAfterHeader * g.sectorSize);
-            if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError) &&
-                EdcMatches(layout, sector.data())) {
-                probe.areaLayout = layout;
-                probe.areaSectorStart = start;
-                probe.areaEdcOk = true;
+            if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError)) {
+                // Broken only in an image already known raw, and with its own lead-in intact.
+                SectorSeal seal = SectorSeal::None;
+                if (EdcMatches(layout, sector.data()))
+                    seal = SectorSeal::Valid;
+                else if (IsRaw(probe.layout) &&
+                         RecogniseLayout(sector.data(), g.dataOffset) == layout)
+                    seal = SectorSeal::Broken;
+                if (seal != SectorSeal::None) {
+                    probe.areaLayout = layout;
+                    probe.areaSectorStart = start;
+                    probe.areaSeal = seal;
+                }
             }
         }
         break;
@@ -159,43 +180,62 @@ bool CBootHeader::ProbeSectors(CImageFile& file, std::int64_t headerOffset, Sect
     return !ioError;
 }
 
-// Writes bytes at offset; inside a raw sector whose EDC held when located and still holds in
-// the file now, also the EDC/ECC recomputed over the file's sector with these bytes in it.
-// A write of ours that failed half-way leaves the EDC wrong for a reason we know: pending
-// then stands in for the EDC check, so the next save repairs the sector instead of giving up.
-bool CBootHeader::WriteUserBytes(SectorLayout layout, std::int64_t sectorStart, bool edcHeld,
-                                 bool& pending, std::int64_t offset, const unsigned char* bytes,
-                                 std::size_t size) {
-    std::array<unsigned char, 2352> sector{};
+// Whether the sector before or after the one at start is a sealed sector of the layout: then
+// the image is raw in that layout. An all-zero sector carries a zero EDC that holds, so a
+// zero EDC is no evidence.
+bool CBootHeader::NeighbourSealed(CImageFile& file, SectorLayout layout, std::int64_t start,
+                                  bool& ioError) {
     const SectorGeometry g = GeometryOf(layout);
-    const bool keepParity = IsRaw(layout) && edcHeld &&
-                            ReadExact(*m_pFile, sectorStart, sector.data(), g.sectorSize) &&
-                            (pending || EdcMatches(layout, sector.data()));
-    if (keepParity) pending = true;
-    if (!m_pFile->WriteAt(offset, bytes, size)) return false;
-    if (!keepParity) return true;
-    std::memcpy(sector.data() + (offset - sectorStart), bytes, size);
-    EncodeSector(layout, sector.data());
-    // Mode 1 keeps its 8 zero bytes between EDC and P out of the write.
-    if (!m_pFile->WriteAt(sectorStart + std::int64_t(g.edcOffset), sector.data() + g.edcOffset,
-                          rawsector::kEdcSize))
+    std::array<unsigned char, 2352> sector{};
+    for (const std::int64_t at : {start + std::int64_t(g.sectorSize), start - std::int64_t(g.sectorSize)}) {
+        if (!ProbeRead(file, at, sector.data(), g.sectorSize, ioError)) continue;
+        const unsigned char* edc = sector.data() + g.edcOffset;
+        const bool zero = (edc[0] | edc[1] | edc[2] | edc[3]) == 0;
+        if (!zero && RecogniseLayout(sector.data(), g.dataOffset) == layout &&
+            EdcMatches(layout, sector.data()))
+            return true;
+    }
+    return false;
+}
+
+// Writes bytes at offset in one call: in a raw sector, the whole sector read from the file
+// now with the bytes in it. A sector whose EDC holds (or that a failed write of ours broke)
+// gets EDC and ECC recomputed; a broken one keeps them unless reseal. Plain bytes that did
+// not change are not written. On a failure the OS error is left in m_lastWrite.
+bool CBootHeader::WriteSector(const SectorWrite& target, std::int64_t offset,
+                              const unsigned char* bytes, std::size_t size, bool changed,
+                              bool reseal) {
+    if (!IsRaw(target.layout)) {
+        if (!changed) return true;
+        if (m_pFile->WriteAt(offset, bytes, size)) return true;
+        m_lastWrite.osError = m_pFile->LastOsError();
         return false;
-    if (!m_pFile->WriteAt(sectorStart + std::int64_t(g.eccOffset), sector.data() + g.eccOffset,
-                          rawsector::kEccSize))
+    }
+    const SectorGeometry g = GeometryOf(target.layout);
+    std::array<unsigned char, 2352> now{};
+    if (!ReadExact(*m_pFile, target.sectorStart, now.data(), g.sectorSize)) {
+        m_lastWrite.osError = m_pFile->LastOsError();
         return false;
-    pending = false;
+    }
+    const bool sealed = target.pending || EdcMatches(target.layout, now.data());
+    std::array<unsigned char, 2352> sector = now;
+    std::memcpy(sector.data() + (offset - target.sectorStart), bytes, size);
+    if (sealed || reseal) EncodeSector(target.layout, sector.data());
+    target.seal = (sealed || reseal) ? SectorSeal::Valid : SectorSeal::Broken;
+    if (sealed) target.pending = true;
+    if (!m_pFile->WriteAt(target.sectorStart, sector.data(), g.sectorSize)) {
+        m_lastWrite.osError = m_pFile->LastOsError();
+        if (!sealed) target.seal = SectorSeal::Broken;
+        return false;
+    }
+    target.pending = false;
     return true;
 }
 
-// Reads the header back through the path: a file replaced or moved since the load took our
-// write into the old file, which nobody can reach any more.
-bool CBootHeader::PathHoldsHeader() const {
-    if (m_path.empty() || !m_opener) return true;
-    const std::unique_ptr<CImageFile> check = m_opener(m_path, true);
-    std::array<unsigned char, kHeaderSize> bytes{};
-    return check && ReadExact(*check, m_lHeaderOffset, bytes.data(), m_headerBytesInFile) &&
-           std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(m_headerBytesInFile),
-                      m_header.begin());
+// Whether the path still names the image we hold open: a file deleted, or replaced under its
+// name, since the load would take our write where nobody can reach it.
+bool CBootHeader::PathStillHoldsImage() {
+    return m_path.empty() || m_pFile->StillAt(m_path);
 }
 
 AreaTextState CBootHeader::GetAreaTextState() const {
@@ -212,22 +252,110 @@ WriteOutcome CBootHeader::WriteBack() {
     return WriteBack(WriteOptions{});
 }
 
+WriteOutcome CBootHeader::Finish(WriteOutcome outcome, const std::string& message, int osError) {
+    m_lastWrite.outcome = outcome;
+    m_lastWrite.message = message;
+    if (osError != 0) m_lastWrite.osError = osError;
+    return outcome;
+}
+
 WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
-    if (!m_pFile || !m_bLocated) return WriteOutcome::NothingToWrite;
-    // The image may have been deleted or cut short since it was searched: never write
-    // into a file that no longer has the header's place, and never make it longer.
-    std::error_code ec;
-    if (!m_path.empty() && !std::filesystem::exists(Utf8Path(m_path), ec))
-        return WriteOutcome::Failed;
+    m_lastWrite = {};
+    if (!m_pFile || !m_bLocated)
+        return Finish(WriteOutcome::NothingToWrite, "no boot header is loaded");
+    // One read-modify-write at a time per image, across programs: without the lock two
+    // writers each put back a header read before the other's write.
+    switch (m_pFile->LockForWrite(options.lockWaitMs)) {
+        case LockStatus::Busy:
+            return Finish(WriteOutcome::Busy, "the image is being written by another program");
+        case LockStatus::Failed:
+            return Finish(WriteOutcome::Failed, "the image could not be locked for writing",
+                          m_pFile->LastOsError());
+        case LockStatus::Locked:
+        case LockStatus::Unsupported:  // a file system without locks: written unlocked
+            break;
+    }
+    const WriteOutcome outcome = WriteLocked(options);
+    m_pFile->Unlock();
+    return outcome;
+}
+
+namespace {
+
+// Which field holds header byte i, or kFieldCount for bytes between fields.
+std::size_t FieldAt(std::size_t i) {
+    for (std::size_t f = 0; f < kFieldCount; ++f)
+        if (i >= kHeaderFields[f].offset && i < std::size_t(kHeaderFields[f].offset) + kHeaderFields[f].length)
+            return f;
+    return kFieldCount;
+}
+
+}  // namespace
+
+WriteOutcome CBootHeader::WriteLocked(const WriteOptions& options) {
+    // The image may have been deleted, replaced or cut short since it was searched: never
+    // write where nobody will find it, and never make it longer.
+    if (!PathStillHoldsImage())
+        return Finish(WriteOutcome::Failed,
+                      "the image was deleted or replaced since it was read",
+                      m_pFile->LastOsError());
+    const std::size_t inFile = m_headerBytesInFile;
     const std::int64_t size = m_pFile->Size();
-    if (size < m_lHeaderOffset + std::int64_t(m_headerBytesInFile)) return WriteOutcome::Failed;
+    if (size < 0)
+        return Finish(WriteOutcome::Failed, "the image's size cannot be read",
+                      m_pFile->LastOsError());
+    if (size < m_lHeaderOffset + std::int64_t(inFile))
+        return Finish(WriteOutcome::Failed, "the image was cut short since it was read");
+
+    // The header as it is now, under the lock.
+    std::array<unsigned char, kHeaderSize> disk{};
+    if (!ReadExact(*m_pFile, m_lHeaderOffset, disk.data(), inFile))
+        return Finish(WriteOutcome::Failed, "the header could not be read back",
+                      m_pFile->LastOsError());
+    m_diskHeader = disk;
+    m_diskHeaderRead = true;
+
+    // This copy's changes go on top of the file's header, a field at a time; a field the file
+    // changed too (not by a failed write of ours) is a conflict. Bytes outside every field go
+    // one by one.
+    std::array<unsigned char, kHeaderSize> merged = disk;
+    std::array<bool, kFieldCount> mine{}, theirs{};
+    std::array<bool, kHeaderSize> mineByte{};
+    for (std::size_t i = 0; i < inFile; ++i) {
+        const std::size_t f = FieldAt(i);
+        const bool changedHere = m_header[i] != m_fileHeader[i];
+        const bool changedThere = disk[i] != m_fileHeader[i] &&
+                                  !(m_attemptPending && disk[i] == m_attempted[i]);
+        mineByte[i] = changedHere;
+        if (f == kFieldCount) continue;
+        mine[f] = mine[f] || changedHere;
+        theirs[f] = theirs[f] || changedThere;
+    }
+    for (std::size_t i = 0; i < inFile; ++i) {
+        const std::size_t f = FieldAt(i);
+        if (f == kFieldCount ? mineByte[i] : mine[f]) merged[i] = m_header[i];
+    }
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+        const HeaderFieldInfo& info = kHeaderFields[f];
+        if (!mine[f] || !theirs[f]) continue;
+        if (std::equal(m_header.begin() + info.offset, m_header.begin() + info.offset + info.length,
+                       disk.begin() + info.offset))
+            continue;  // both made the same change
+        m_lastWrite.conflicts.push_back(info.field);
+    }
+    if (!m_lastWrite.conflicts.empty() && options.onConflict == ConflictPolicy::Refuse) {
+        std::string names;
+        for (const HeaderField f : m_lastWrite.conflicts)
+            names += (names.empty() ? "" : ", ") + std::string(FieldInfo(f).key);
+        return Finish(WriteOutcome::Conflict,
+                      "changed by another program since the image was read: " + names);
+    }
 
     // Decide on the area texts first, from the file as it is now, so a refusal writes nothing.
     bool writeArea = false;
     std::array<unsigned char, areatext::kBlockSize> block{};
-    const AreaRegions regions = RegionsFromHeader(m_header.data(), m_header.size());
-    const bool symbolsChanged =
-        regions != RegionsFromHeader(m_fileHeader.data(), m_fileHeader.size());
+    const bool symbolsChanged = RegionsFromHeader(m_header.data(), m_header.size()) !=
+                                RegionsFromHeader(m_fileHeader.data(), m_fileHeader.size());
     if (options.areaText == AreaTextWrite::Require ||
         (options.areaText == AreaTextWrite::FollowRegionChanges && symbolsChanged)) {
         std::array<unsigned char, areatext::kBlockSize> current{};
@@ -237,28 +365,72 @@ WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
             ReadExact(*m_pFile, m_sectors.areaOffset, current.data(), current.size()) &&
             RecogniseAreaBlock(current.data(), current.size(), stored);
         if (!recognised) {
-            if (options.areaText == AreaTextWrite::Require) return WriteOutcome::AreaTextAbsent;
+            if (options.areaText == AreaTextWrite::Require)
+                return Finish(WriteOutcome::AreaTextAbsent,
+                              "no recognised area-protection block: nothing written");
         } else {
             block = current;
-            RewriteAreaBlock(block.data(), block.size(), regions);
+            RewriteAreaBlock(block.data(), block.size(),
+                             RegionsFromHeader(merged.data(), merged.size()));
             writeArea = block != current;
         }
     }
 
-    if (!WriteUserBytes(m_sectors.layout, m_sectors.sectorStart, m_sectors.edcOk,
-                        m_sectorWritePending, m_lHeaderOffset, m_header.data(),
-                        m_headerBytesInFile))
-        return WriteOutcome::Failed;
-    if (writeArea) {
-        if (!WriteUserBytes(m_sectors.areaLayout, m_sectors.areaSectorStart, m_sectors.areaEdcOk,
-                            m_areaWritePending, m_sectors.areaOffset, block.data(), block.size()))
-            return WriteOutcome::Failed;
+    // The header's sector, then the block's: each is written whole in one call, so each holds
+    // its old bytes or its new ones with an EDC that fits them.
+    m_attempted = merged;
+    m_attemptPending = true;
+    // The header is written even when unchanged: a save into an image that cannot take it
+    // says so.
+    if (!WriteSector({m_sectors.layout, m_sectors.sectorStart, m_sectors.seal, m_sectorWritePending},
+                     m_lHeaderOffset, merged.data(), inFile, true, options.reseal))
+        return Finish(WriteOutcome::Failed, "the header could not be written");
+    const bool areaSector = writeArea || (options.reseal && IsRaw(m_sectors.areaLayout));
+    if (areaSector) {
+        if (!writeArea && !ReadExact(*m_pFile, m_sectors.areaOffset, block.data(), block.size()))
+            return Finish(WriteOutcome::Failed, "the area-protection block could not be read",
+                          m_pFile->LastOsError());
+        if (!WriteSector({m_sectors.areaLayout, m_sectors.areaSectorStart, m_sectors.areaSeal,
+                          m_areaWritePending},
+                         m_sectors.areaOffset, block.data(), block.size(), writeArea,
+                         options.reseal))
+            return Finish(WriteOutcome::Failed, "the area-protection texts could not be written");
         m_sectors.areaBlock = block;
     }
-    if (!PathHoldsHeader()) return WriteOutcome::Failed;
-    // Only after both writes, so that a failed area write is tried again by the next save.
-    m_fileHeader = m_header;
-    return WriteOutcome::Written;
+    if (!m_pFile->Commit())
+        return Finish(WriteOutcome::Failed, "the image could not be flushed to disk",
+                      m_pFile->LastOsError());
+    if (!PathStillHoldsImage())
+        return Finish(WriteOutcome::Failed,
+                      "the image was deleted or replaced while it was written",
+                      m_pFile->LastOsError());
+
+    // Only now, so that a failed area write is tried again by the next save. Bytes past the
+    // end of a cut-short image stay in the copy; the file holds none there.
+    m_attemptPending = false;
+    m_header = merged;
+    std::copy(merged.begin(), merged.begin() + std::ptrdiff_t(inFile), m_fileHeader.begin());
+    return Finish(WriteOutcome::Written, "");
+}
+
+bool CBootHeader::TakeDiskHeader(bool keepMyChanges) {
+    if (!m_diskHeaderRead) return false;
+    std::array<unsigned char, kHeaderSize> copy = m_diskHeader;
+    if (keepMyChanges) {
+        std::array<bool, kFieldCount> mine{};
+        for (std::size_t i = 0; i < kHeaderSize; ++i) {
+            const std::size_t f = FieldAt(i);
+            if (f < kFieldCount && m_header[i] != m_fileHeader[i]) mine[f] = true;
+        }
+        for (std::size_t i = 0; i < kHeaderSize; ++i) {
+            const std::size_t f = FieldAt(i);
+            if (f == kFieldCount ? m_header[i] != m_fileHeader[i] : mine[f]) copy[i] = m_header[i];
+        }
+    }
+    m_fileHeader = m_diskHeader;
+    m_header = copy;
+    m_attemptPending = false;
+    return true;
 }
 
 std::string CBootHeader::GetField(HeaderField field) const {
