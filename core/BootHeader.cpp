@@ -376,15 +376,12 @@ WriteOutcome CBootHeader::WriteLocked(const WriteOptions& options) {
         }
     }
 
-    // The header's sector, then the block's: each is written whole in one call, so each holds
-    // its old bytes or its new ones with an EDC that fits them.
+    // The block's sector, then the header's: each is written whole in one call, so each holds
+    // its old bytes or its new ones with an EDC that fits them. The block goes first: stopped
+    // in between, the header still has its old symbols, so the next save that changes them
+    // brings both in step (the other way round, the texts would stay behind unnoticed).
     m_attempted = merged;
     m_attemptPending = true;
-    // The header is written even when unchanged: a save into an image that cannot take it
-    // says so.
-    if (!WriteSector({m_sectors.layout, m_sectors.sectorStart, m_sectors.seal, m_sectorWritePending},
-                     m_lHeaderOffset, merged.data(), inFile, true, options.reseal))
-        return Finish(WriteOutcome::Failed, "the header could not be written");
     const bool areaSector = writeArea || (options.reseal && IsRaw(m_sectors.areaLayout));
     if (areaSector) {
         if (!writeArea && !ReadExact(*m_pFile, m_sectors.areaOffset, block.data(), block.size()))
@@ -397,6 +394,11 @@ WriteOutcome CBootHeader::WriteLocked(const WriteOptions& options) {
             return Finish(WriteOutcome::Failed, "the area-protection texts could not be written");
         m_sectors.areaBlock = block;
     }
+    // The header is written even when unchanged: a save into an image that cannot take it
+    // says so.
+    if (!WriteSector({m_sectors.layout, m_sectors.sectorStart, m_sectors.seal, m_sectorWritePending},
+                     m_lHeaderOffset, merged.data(), inFile, true, options.reseal))
+        return Finish(WriteOutcome::Failed, "the header could not be written");
     if (!m_pFile->Commit())
         return Finish(WriteOutcome::Failed, "the image could not be flushed to disk",
                       m_pFile->LastOsError());
@@ -405,7 +407,7 @@ WriteOutcome CBootHeader::WriteLocked(const WriteOptions& options) {
                       "the image was deleted or replaced while it was written",
                       m_pFile->LastOsError());
 
-    // Only now, so that a failed area write is tried again by the next save. Bytes past the
+    // Only now, so that a failed write is tried again in full by the next save. Bytes past the
     // end of a cut-short image stay in the copy; the file holds none there.
     m_attemptPending = false;
     m_header = merged;
