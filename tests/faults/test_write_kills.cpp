@@ -78,17 +78,17 @@ void ExpectWhole(const Image& img, const std::vector<unsigned char>& after, bool
                                             after.begin() + img.headerOffset + 256);
     const std::vector<unsigned char> block(after.begin() + img.areaOffset,
                                            after.begin() + img.areaOffset + 96);
-    EXPECT_TRUE(header == (headerNew ? e.newHeader : e.oldHeader)) << "header mixed or wrong";
-    EXPECT_TRUE(block == (blockNew ? e.newBlock : e.oldBlock)) << "area block mixed or wrong";
+    EXPECT_TRUE(header == (headerNew ? e.newHeader : e.oldHeader)) << "[silent] header mixed or wrong";
+    EXPECT_TRUE(block == (blockNew ? e.newBlock : e.oldBlock)) << "[silent] area block mixed or wrong";
     Ranges allowed{{img.headerOffset, img.headerOffset + 256}, {img.areaOffset, img.areaOffset + 96}};
     if (IsRaw(img.layout)) {
         for (const unsigned s : {img.headerSector, img.headerSector + 6}) {
-            EXPECT_TRUE(SectorGood(img.layout, after.data() + img.SectorStart(s))) << "sector " << s;
+            EXPECT_TRUE(SectorGood(img.layout, after.data() + img.SectorStart(s))) << "[silent] sector " << s << " left with a wrong EDC";
             for (const auto& r : ParityRanges(img.layout, img.SectorStart(s))) allowed.push_back(r);
         }
     }
     for (const std::int64_t at : Changed(img.bytes, after))
-        EXPECT_TRUE(Inside(at, allowed)) << "byte " << at << " changed";
+        EXPECT_TRUE(Inside(at, allowed)) << "[outside-header] byte " << at << " changed";
 }
 
 Image MakeImage(SectorLayout layout) {
