@@ -182,7 +182,8 @@ bool CBootHeader::NeighbourSealed(CImageFile& file, SectorLayout layout, std::in
                                   bool& ioError) {
     const SectorGeometry g = GeometryOf(layout);
     std::array<unsigned char, 2352> sector{};
-    for (const std::int64_t at : {start + std::int64_t(g.sectorSize), start - std::int64_t(g.sectorSize)}) {
+    const std::int64_t step = std::int64_t(g.sectorSize);
+    for (const std::int64_t at : {start + step, start - step}) {
         if (!ProbeRead(file, at, sector.data(), g.sectorSize, ioError)) continue;
         const unsigned char* edc = sector.data() + g.edcOffset;
         const bool zero = (edc[0] | edc[1] | edc[2] | edc[3]) == 0;

@@ -35,8 +35,8 @@ LockStatus WaitForLock(int timeoutMs, TryLock tryLock) {
         if (!busy) return status;
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return LockStatus::Busy;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-            kLockPoll, deadline - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(kLockPoll, deadline - now));
     }
 }
 
@@ -124,8 +124,8 @@ public:
             OVERLAPPED ov{};
             ov.Offset = kLockOffsetLow;
             ov.OffsetHigh = kLockOffsetHigh;
-            if (LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
-                           0, &ov))
+            if (LockFileEx(m_handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                           &ov))
                 return LockStatus::Locked;
             Fail();
             switch (m_lastError) {
@@ -157,10 +157,9 @@ public:
 
     bool StillAt(const std::string& path) override {
         // No access asked: only the file's identity is read, whoever holds it open.
-        const HANDLE other = CreateFileW(Utf8Path(path).c_str(), 0,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                         nullptr);
+        const HANDLE other = CreateFileW(
+            Utf8Path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (other == INVALID_HANDLE_VALUE) return Fail(), false;
         BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
         const bool known = GetFileInformationByHandle(m_handle, &mine) &&
@@ -225,8 +224,7 @@ public:
         if (offset + std::int64_t(size) > end) return m_lastError = 0, false;
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n =
-                pwrite(m_fd, buffer + done, size - done, off_t(offset) + off_t(done));
+            const ssize_t n = pwrite(m_fd, buffer + done, size - done, off_t(offset) + off_t(done));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return Fail(), false;
             if (n == 0) return m_lastError = EIO, false;
@@ -275,16 +273,21 @@ public:
         m_locked = false;
     }
 
-    int LastOsError() const override { return m_lastError; }
+    int LastOsError() const override {
+        return m_lastError;
+    }
 
     bool StillAt(const std::string& path) override {
-        struct stat mine {}, theirs {};
+        struct stat mine {
+        }, theirs{};
         if (fstat(m_fd, &mine) != 0 || stat(path.c_str(), &theirs) != 0) return Fail(), false;
         return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
     }
 
 private:
-    void Fail() { m_lastError = errno; }
+    void Fail() {
+        m_lastError = errno;
+    }
 
     int m_fd;
     bool m_readOnly;
@@ -300,13 +303,11 @@ std::unique_ptr<CImageFile> OpenImageFile(const std::string& path, bool readOnly
     // A first look by name keeps devices from being opened at all (opening some has effects);
     // the descriptor's own kind decides, as the name may be swapped in between.
     std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(Utf8Path(path), ec) || ec)
-        return nullptr;
+    if (path.empty() || !std::filesystem::is_regular_file(Utf8Path(path), ec) || ec) return nullptr;
 #ifdef _WIN32
-    const HANDLE handle =
-        CreateFileW(Utf8Path(path).c_str(), GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE),
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(
+        Utf8Path(path).c_str(), GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE),
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||

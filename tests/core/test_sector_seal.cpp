@@ -49,7 +49,9 @@ const SealCase kCases[] = {
     {"PlainAfterEightZeroBytes", kPlain, Damage::ZeroLeadIn, kPlain, kNone, kPlain, kNone},
 };
 
-std::size_t EdcAt(SectorLayout layout) { return GeometryOf(layout).edcOffset; }
+std::size_t EdcAt(SectorLayout layout) {
+    return GeometryOf(layout).edcOffset;
+}
 
 Image BuildCase(const SealCase& c) {
     std::mt19937 rng(0x5EA1);
@@ -121,8 +123,9 @@ TEST(SectorSealState, AWriteLeavesABrokenSectorBrokenUnlessResealed) {
                 SectorSeal seal;
                 SectorSeal now;
                 unsigned index;
-            } sectors[] = {{c.headerStructure, c.headerSeal, h.HeaderSectorSeal(), img.headerSector},
-                           {c.areaStructure, c.areaSeal, h.AreaSectorSeal(), img.headerSector + 6}};
+            } sectors[] = {
+                {c.headerStructure, c.headerSeal, h.HeaderSectorSeal(), img.headerSector},
+                {c.areaStructure, c.areaSeal, h.AreaSectorSeal(), img.headerSector + 6}};
             for (const auto& s : sectors) {
                 if (!IsRaw(s.structure)) {
                     EXPECT_EQ(s.now, kNone);

@@ -99,20 +99,41 @@ TEST(ConcurrentWriters, TheSecondWriteKeepsTheFirstWritersFields) {
         std::vector<HeaderField> conflicts;
         std::vector<Edit> after;  // fields as the file holds them at the end
     } rows[] = {
-        {"DifferentFields", {{HeaderField::Title, "FROM A"}}, {{HeaderField::ProductId, "T-B"}},
-         ConflictPolicy::Refuse, WriteOutcome::Written, {},
+        {"DifferentFields",
+         {{HeaderField::Title, "FROM A"}},
+         {{HeaderField::ProductId, "T-B"}},
+         ConflictPolicy::Refuse,
+         WriteOutcome::Written,
+         {},
          {{HeaderField::Title, "FROM A"}, {HeaderField::ProductId, "T-B"}}},
-        {"OnlyAWroteBKeepsItsLoadedCopy", {{HeaderField::RegionU, "U"}}, {},
-         ConflictPolicy::Refuse, WriteOutcome::Written, {}, {{HeaderField::RegionU, "U"}}},
-        {"SameFieldOverwritten", {{HeaderField::Title, "FROM A"}}, {{HeaderField::Title, "FROM B"}},
-         ConflictPolicy::Overwrite, WriteOutcome::Written, {HeaderField::Title},
+        {"OnlyAWroteBKeepsItsLoadedCopy",
+         {{HeaderField::RegionU, "U"}},
+         {},
+         ConflictPolicy::Refuse,
+         WriteOutcome::Written,
+         {},
+         {{HeaderField::RegionU, "U"}}},
+        {"SameFieldOverwritten",
+         {{HeaderField::Title, "FROM A"}},
+         {{HeaderField::Title, "FROM B"}},
+         ConflictPolicy::Overwrite,
+         WriteOutcome::Written,
+         {HeaderField::Title},
          {{HeaderField::Title, "FROM B"}}},
-        {"SameFieldRefused", {{HeaderField::Title, "FROM A"}, {HeaderField::Version, "V9.000"}},
+        {"SameFieldRefused",
+         {{HeaderField::Title, "FROM A"}, {HeaderField::Version, "V9.000"}},
          {{HeaderField::Title, "FROM B"}, {HeaderField::ProductId, "T-B"}},
-         ConflictPolicy::Refuse, WriteOutcome::Conflict, {HeaderField::Title},
+         ConflictPolicy::Refuse,
+         WriteOutcome::Conflict,
+         {HeaderField::Title},
          {{HeaderField::Title, "FROM A"}, {HeaderField::ProductId, ""}}},
-        {"SameFieldSameValue", {{HeaderField::Title, "SAME"}}, {{HeaderField::Title, "SAME"}},
-         ConflictPolicy::Refuse, WriteOutcome::Written, {}, {{HeaderField::Title, "SAME"}}},
+        {"SameFieldSameValue",
+         {{HeaderField::Title, "SAME"}},
+         {{HeaderField::Title, "SAME"}},
+         ConflictPolicy::Refuse,
+         WriteOutcome::Written,
+         {},
+         {{HeaderField::Title, "SAME"}}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -239,7 +260,7 @@ TEST(CutShort, TruncatedJustBeforeTheWriteIsRefusedAndNotGrown) {
         ASSERT_EQ(h.OpenAndLocate(path), LocateOutcome::Located);
         h.SetTitle("TOO LATE");
         EXPECT_EQ(h.WriteBack(), WriteOutcome::Failed);
-        EXPECT_FALSE(h.LastWrite().message.empty());
+        EXPECT_EQ(h.LastWrite().message, "the image was cut short while it was written");
         EXPECT_EQ(vt::ReadAll(path), before.substr(0, std::size_t(cut)));
     }
 }
@@ -276,8 +297,8 @@ TEST(ImageFile, TheFileAtThePathIsTheOneOpened) {
         bool still;
     } rows[] = {
         {"Untouched", [](const std::string&, const std::string&) {}, true},
-        {"ReplacedByRename",
-         [](const std::string& p, const std::string& o) { fs::rename(o, p); }, false},
+        {"ReplacedByRename", [](const std::string& p, const std::string& o) { fs::rename(o, p); },
+         false},
 #ifndef _WIN32  // Windows keeps an open file from being deleted or replaced
         {"Deleted", [](const std::string& p, const std::string&) { fs::remove(p); }, false},
         {"ReachedThroughALink",

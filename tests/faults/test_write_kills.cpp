@@ -29,9 +29,12 @@ enum class Stop { FailWrite, ExitBefore, ExitAfter };
 
 const char* StopName(Stop s) {
     switch (s) {
-        case Stop::FailWrite: return "the write fails";
-        case Stop::ExitBefore: return "the process ends before the write";
-        case Stop::ExitAfter: return "the process ends after the write";
+        case Stop::FailWrite:
+            return "the write fails";
+        case Stop::ExitBefore:
+            return "the process ends before the write";
+        case Stop::ExitAfter:
+            return "the process ends after the write";
     }
     return "";
 }
@@ -78,12 +81,16 @@ void ExpectWhole(const Image& img, const std::vector<unsigned char>& after, bool
                                             after.begin() + img.headerOffset + 256);
     const std::vector<unsigned char> block(after.begin() + img.areaOffset,
                                            after.begin() + img.areaOffset + 96);
-    EXPECT_TRUE(header == (headerNew ? e.newHeader : e.oldHeader)) << "[silent] header mixed or wrong";
-    EXPECT_TRUE(block == (blockNew ? e.newBlock : e.oldBlock)) << "[silent] area block mixed or wrong";
-    Ranges allowed{{img.headerOffset, img.headerOffset + 256}, {img.areaOffset, img.areaOffset + 96}};
+    EXPECT_TRUE(header == (headerNew ? e.newHeader : e.oldHeader))
+        << "[silent] header mixed or wrong";
+    EXPECT_TRUE(block == (blockNew ? e.newBlock : e.oldBlock))
+        << "[silent] area block mixed or wrong";
+    Ranges allowed{{img.headerOffset, img.headerOffset + 256},
+                   {img.areaOffset, img.areaOffset + 96}};
     if (IsRaw(img.layout)) {
         for (const unsigned s : {img.headerSector, img.headerSector + 6}) {
-            EXPECT_TRUE(SectorGood(img.layout, after.data() + img.SectorStart(s))) << "[silent] sector " << s << " left with a wrong EDC";
+            EXPECT_TRUE(SectorGood(img.layout, after.data() + img.SectorStart(s)))
+                << "[silent] sector " << s << " left with a wrong EDC";
             for (const auto& r : ParityRanges(img.layout, img.SectorStart(s))) allowed.push_back(r);
         }
     }
@@ -107,8 +114,7 @@ constexpr int kWrites = 2;  // the area block's sector, then the header's
 bool SaveStoppedAt(const std::string& path, Stop stop, int at) {
     auto run = [&]() -> WriteOutcome {
         auto hooks = std::make_shared<Hooks>();
-        if (stop == Stop::FailWrite)
-            hooks->beforeWrite = [at](int call) { return call != at; };
+        if (stop == Stop::FailWrite) hooks->beforeWrite = [at](int call) { return call != at; };
 #ifndef _WIN32
         if (stop == Stop::ExitBefore)
             hooks->beforeWrite = [at](int call) {
