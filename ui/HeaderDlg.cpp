@@ -338,6 +338,8 @@ void CHeaderDlg::OnSave() {
         case WriteOutcome::Written: break;
         case WriteOutcome::NothingToWrite: AfxMessageBox(kNothingToSave); break;
         case WriteOutcome::Failed:
+        case WriteOutcome::Busy:
+        case WriteOutcome::Conflict:
         case WriteOutcome::AreaTextAbsent: AfxMessageBox(kSaveFailed); break;
     }
     if (refused.empty()) return;
