@@ -57,10 +57,10 @@ class DialogFaultsTest : public QObject {
     }
 
     void Load(const QString& path) {
-        const int before = m_dlg->m_nLoadsFinished;
+        const int before = m_dlg->LoadsFinished();
         m_answer = path;
         Click(IDC_OPEN);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->LoadsFinished(), before + 1, 20000);
         QTRY_VERIFY(AfxDlgItemWidget(m_dlg.get(), IDC_OPEN)->isEnabled());
     }
 
@@ -78,7 +78,7 @@ class DialogFaultsTest : public QObject {
         const QString good = m_dir.filePath("good.bin");
         QVERIFY(WriteAll(good, Image(3000, 1000)));
         Load(good);
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
         m_messages.clear();
         m_dlg->SetDlgItemText(kTitle, "AFTER");
         Click(IDC_SAVE);
@@ -171,7 +171,7 @@ private slots:
             }
         }
         Load(path);
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
         SaveExpectingFailure();
         const QByteArray after = ReadAll(path);
         QVERIFY2(after.size() == 4 * page, "[outside-header] the image changed size");
