@@ -186,8 +186,8 @@ private slots:
         ExpectDialogStillWorks();
     }
 
-    // On a read-only disk the image cannot be opened for saving: "Can't open file" at load,
-    // and a Save then says nothing was saved.
+    // On a read-only disk the image cannot be opened for saving: it is shown read-only, and a
+    // Save then says nothing was saved because of that.
     void readOnlyDisk() {
         if (!MountTmpfs("size=256k")) QSKIP("cannot mount a tmpfs here");
         const QString path = Path("ro.cdi");
@@ -196,12 +196,12 @@ private slots:
         QVERIFY(mount("tmpfs", m_mount.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
                       "size=256k") == 0);
         Load(path);
-        QTRY_COMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0], QString("Can't open file"));
-        m_messages.clear();
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join("; ")));
+        QCOMPARE(m_dlg->GetDlgItemText(IDC_STATUS), std::string("Read-only"));
         Click(IDC_SAVE);
-        QTRY_VERIFY2(m_messages.size() == 1, "[silent] no message box for a save with nothing open");
-        QVERIFY(m_messages[0].contains("Nothing was saved"));
+        QTRY_VERIFY2(m_messages.size() == 1, "[silent] no message box for a save to a read-only image");
+        QVERIFY(m_messages[0].contains("Nothing was saved: the image is read-only"));
         QVERIFY2(ReadAll(path) == image, "[outside-header] the read-only image changed");
         ExpectDialogStillWorks();
     }

@@ -165,8 +165,9 @@ private slots:
         QTest::newRow("no data track")
             << QByteArray("1\n1 0 0 2352 \"Track 1.raw\" 0\n") << true << "no data track";
     }
-    // One message box says what is wrong; the fields keep what they showed, nothing is
-    // written, and a Save afterwards has nothing to save.
+    // One message box says what is wrong; the index searched as plain bytes holds no header, so
+    // the status line says so and the fields are cleared; nothing is written, and a Save
+    // afterwards has nothing to save.
     void brokenSetIsReported() {
         QFETCH(QByteArray, index);
         QFETCH(bool, withBootTrack);
@@ -179,8 +180,8 @@ private slots:
         Load(Path("set/disc.gdi"));
         QTRY_COMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(mentions), qPrintable(m_messages[0]));
-        QCOMPARE(Text(IDC_STATUS), std::string());
-        QCOMPARE(Text(1039).substr(0, 5), std::string("FIRST"));
+        QCOMPARE(Text(IDC_STATUS), NoHeaderStatus("disc.gdi"));
+        QCOMPARE(Text(1039), std::string());
         QCOMPARE(m_app->GetProfileString("VANTOR", "DEFDIR"),
                  (m_dir.path() + "/set/").toStdString());
 

@@ -213,7 +213,11 @@ private slots:
                 const bool builtOnGuiThread = box->thread() == qApp->thread();
                 const bool modal = box->isModal();
                 m_messages << box->windowTitle() + ": " + box->text();
-                box->accept();
+                // The question before edits go is answered Don't Save; other boxes OK.
+                if (QAbstractButton* dontSave = box->button(QMessageBox::No))
+                    dontSave->click();
+                else
+                    box->accept();
                 QVERIFY(builtOnGuiThread);
                 QVERIFY(modal);
             }
@@ -679,10 +683,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_dlg->LoadsFinished(), 1, 120000);
         g_header.SetOpener(OpenImageFile);
         QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::NotLocated);
-        QCOMPARE(Text(IDC_STATUS), std::string());
+        const std::string noHeader = NoHeaderStatus(DisplayNameOf(path.toStdString()));
+        QCOMPARE(Text(IDC_STATUS), noHeader);
         // No late update comes after the end.
         QTest::qWait(3 * int(kProgressInterval));
-        QCOMPARE(Text(IDC_STATUS), std::string());
+        QCOMPARE(Text(IDC_STATUS), noHeader);
         QVERIFY(QFile::remove(path));
     }
 
@@ -776,14 +781,18 @@ private slots:
     }
 
     // An image that cannot be opened: "Can't open file" on the dialog's thread, then the load
-    // goes on: status cleared, commands back, fields refilled from the unchanged copy.
+    // goes on: status cleared, commands back, fields refilled from the unchanged copy. The edit
+    // made before is asked about first (answered Don't Save).
     void cannotOpenIsReportedAndLoadGoesOn() {
         QVERIFY(WriteAll(Path("good.cdi"), ImageWith(SampleHeader())));
         Load(Path("good.cdi"));
         Type(1038, "EDITED");
         Load(m_dir.path());  // a folder is no image
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0], QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ": Can't open file");
+        const QString caption = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages[0], caption + ": Save changes to good.cdi?");
+        m_messages.removeFirst();
+        QCOMPARE(m_messages[0], caption + ": Can't open file");
         QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::OpenFailed);
         QCOMPARE(Text(1038), std::string("T-36801N  "));
         QCOMPARE(Text(IDC_STATUS), std::string());
