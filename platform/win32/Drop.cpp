@@ -1,4 +1,5 @@
 // Files dropped on a window from Explorer: DragAcceptFiles and WM_DROPFILES, the paths UTF-8.
+#include "Marshal.h"
 #include "Win32Backend.h"
 // Needs <windows.h> first, which the line above brings in.
 #include <shellapi.h>
