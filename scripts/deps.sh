@@ -2,7 +2,7 @@
 VANTOR_PACKAGES=(build-essential cmake pkg-config qt6-base-dev fonts-dejavu-core xvfb xauth
   x11-utils imagemagick xdotool libgtest-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev ccache)
 # The Debian package (scripts/package) and its test: shlibdeps, lintian, AppStream, manual pages.
-VANTOR_PACKAGES+=(dpkg-dev lintian appstream man-db bsdextrautils)
+VANTOR_PACKAGES+=(dpkg-dev lintian appstream man-db bsdextrautils desktop-file-utils)
 
 # The Windows stage adds these (about 1.4 GB): the MinGW-w64 cross compiler, 64-bit Wine to
 # run the tests and the installer, NSIS to build it, and the fonts Wine draws its window
