@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,7 @@ bool flacPack(const Bytes& in, Bytes& out) {
 }
 
 struct FlacReader {
-    const Bytes* in;
+    const Bytes* in = nullptr;
     std::size_t pos = 0;
     Bytes out;
     bool failed = false;
@@ -163,7 +164,8 @@ void flacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*
 }
 
 bool flacUnpack(const Bytes& in, std::size_t size, Bytes& out) {
-    FlacReader r{&in};
+    FlacReader r;
+    r.in = &in;
     FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
     if (!d) return false;
     bool ok = FLAC__stream_decoder_init_stream(d, flacRead, nullptr, nullptr, nullptr, nullptr,
@@ -224,6 +226,9 @@ Bytes sampleData(bool noise, std::size_t frames) {
     return b;
 }
 
+// Test names and failures show the codec's name, not the row's bytes.
+void PrintTo(const Codec& codec, std::ostream* os) { *os << codec.name; }
+
 class CodecLib : public ::testing::TestWithParam<Codec> {};
 
 TEST_P(CodecLib, RoundTripsWhatItPacks) {
@@ -241,7 +246,9 @@ TEST_P(CodecLib, RoundTripsWhatItPacks) {
         const Bytes in = sampleData(row.noise, row.frames);
         Bytes packed, back;
         ASSERT_TRUE(GetParam().pack(in, packed));
-        if (row.shrinks) EXPECT_LT(packed.size(), in.size() / 4);
+        if (row.shrinks) {
+            EXPECT_LT(packed.size(), in.size() / 4);
+        }
         ASSERT_TRUE(GetParam().unpack(packed, in.size(), back));
         EXPECT_EQ(back, in);
     }
