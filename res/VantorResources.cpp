@@ -5,8 +5,14 @@
 
 namespace {
 #include "images/bitmap144.xpm"
+#include "images/bitmap144_128.xpm"
+#include "images/bitmap144_80.xpm"
+#include "images/bitmap144_96.xpm"
 #include "images/icon128.xpm"
 #include "images/toolbar139.xpm"
+#include "images/toolbar139_20.xpm"
+#include "images/toolbar139_24.xpm"
+#include "images/toolbar139_32.xpm"
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kLText = kChild | WS_GROUP | SS_LEFT;
@@ -115,11 +121,17 @@ const StringResource kStrings[] = {
     {ID_SEARCH_PROD_ID, "Look up product ID on SEGA website"},
 };
 
+#define VANTOR_IMAGE(id, xpm) {id, xpm, sizeof xpm / sizeof xpm[0]}
+// The first picture of an id is its size at 100 %; the others are the same drawing for scaled
+// screens (125, 150 and 200 %), found by their height.
 const ImageResource kImages[] = {
-    {IDR_MAINFRAME, icon128_xpm, sizeof icon128_xpm / sizeof icon128_xpm[0]},
-    {IDR_TOOLBAR, toolbar139_xpm, sizeof toolbar139_xpm / sizeof toolbar139_xpm[0]},
-    {IDB_ABOUT, bitmap144_xpm, sizeof bitmap144_xpm / sizeof bitmap144_xpm[0]},
+    VANTOR_IMAGE(IDR_MAINFRAME, icon128_xpm),     VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_xpm),
+    VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_20_xpm), VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_24_xpm),
+    VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_32_xpm), VANTOR_IMAGE(IDB_ABOUT, bitmap144_xpm),
+    VANTOR_IMAGE(IDB_ABOUT, bitmap144_80_xpm),    VANTOR_IMAGE(IDB_ABOUT, bitmap144_96_xpm),
+    VANTOR_IMAGE(IDB_ABOUT, bitmap144_128_xpm),
 };
+#undef VANTOR_IMAGE
 
 const DialogTemplate* const kDialogs[] = {&kAboutBox, &kMainDialog};
 const ToolBarTemplate* const kToolBars[] = {&kToolBar};
