@@ -8,6 +8,10 @@
 #include "TestResources.h"
 #include "Win32Backend.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 namespace {
 
 constexpr UINT kBarId = 0xE800;
