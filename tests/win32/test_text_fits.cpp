@@ -145,7 +145,7 @@ TEST(TextFits, MeasureMatchesTheBuiltDialog) {
         SCOPED_TRACE(id);
         const DialogTemplate* t = AfxFindDialogTemplate(id);
         ASSERT_NE(t, nullptr);
-        CDialog dialog(UINT(id));
+        CDialog dialog{UINT(id)};
         ASSERT_TRUE(dialog.Create());
         const HWND hwnd = dialog.m_hWnd;
         const int dpi = AfxDpiOf(hwnd);
