@@ -78,7 +78,10 @@ SectorLayout LayoutOfRun(CImageFile& file, std::int64_t userDataOffset, std::siz
         if (file.ReadAt(at, sector.data(), sector.size(), got) != ReadStatus::Ok ||
             got != sector.size())
             break;
-        if (EdcMatches(shape, sector.data())) return shape;
+        // Zeros hold a zero EDC in any layout: only a sealed sector with data tells.
+        const unsigned char* edc = sector.data() + g.edcOffset;
+        const bool zero = edc[0] == 0 && edc[1] == 0 && edc[2] == 0 && edc[3] == 0;
+        if (!zero && EdcMatches(shape, sector.data())) return shape;
     }
     return SectorLayout::Plain;
 }

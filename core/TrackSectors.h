@@ -47,5 +47,5 @@ SectorLayout ShapeBeforeUserData(CImageFile& file, std::int64_t userDataOffset);
 // The layout of the run of sectors whose first one's user data starts at userDataOffset: the
 // shape before it, where a 2352-byte sync and mode are evidence enough, but eight bytes that
 // pass for a 2336-byte subheader (zeros do) count only when one of the next count sectors
-// holds its EDC.
+// holds a non-zero EDC that matches its data.
 SectorLayout LayoutOfRun(CImageFile& file, std::int64_t userDataOffset, std::size_t count);
