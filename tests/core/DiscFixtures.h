@@ -93,7 +93,8 @@ struct TocTrack {
 };
 
 // 32 KiB: the sample header naming bootName, a sound Media ID, the area block agreeing with
-// "JUE" and, when toc is not empty, a table of contents listing those tracks.
+// "JUE" and, when toc is not empty, a table of contents listing those tracks (by frame
+// address: the disc address plus the 150 frames before address 0).
 inline Bytes BootSectorFile(const char* bootName, const std::vector<TocTrack>& toc = {}) {
     Bytes ip(32768, 0);
     testimage::PutHeader(ip.data(), "JUE");
@@ -111,7 +112,7 @@ inline Bytes BootSectorFile(const char* bootName, const std::vector<TocTrack>& t
         for (std::size_t i = 0; i < boottoc::kEntries; ++i) put(i, boottoc::kUnused);
         for (const TocTrack& tr : toc)
             put(std::size_t(tr.number - 1), (tr.data ? 0x41u : 0x01u) << 24 |
-                                                std::uint32_t(tr.lba + boottoc::kFrameBias));
+                                                std::uint32_t(tr.lba + 150));
         const std::uint32_t ctl = 0x41u << 24;
         put(boottoc::kEntries, ctl | std::uint32_t(toc.front().number) << 16);
         put(boottoc::kEntries + 1, ctl | std::uint32_t(toc.back().number) << 16);
