@@ -107,12 +107,13 @@ inline Bytes BootSectorFile(const char* bootName, const std::vector<TocTrack>& t
         unsigned char* t = ip.data() + boottoc::kOffset;
         std::memcpy(t, "TOC1", 4);
         auto put = [t](std::size_t slot, std::uint32_t v) {
-            for (int b = 0; b < 4; ++b) t[4 + slot * 4 + std::size_t(b)] = std::uint8_t(v >> (8 * b));
+            for (int b = 0; b < 4; ++b)
+                t[4 + slot * 4 + std::size_t(b)] = std::uint8_t(v >> (8 * b));
         };
         for (std::size_t i = 0; i < boottoc::kEntries; ++i) put(i, boottoc::kUnused);
         for (const TocTrack& tr : toc)
-            put(std::size_t(tr.number - 1), (tr.data ? 0x41u : 0x01u) << 24 |
-                                                std::uint32_t(tr.lba + 150));
+            put(std::size_t(tr.number - 1),
+                (tr.data ? 0x41u : 0x01u) << 24 | std::uint32_t(tr.lba + 150));
         const std::uint32_t ctl = 0x41u << 24;
         put(boottoc::kEntries, ctl | std::uint32_t(toc.front().number) << 16);
         put(boottoc::kEntries + 1, ctl | std::uint32_t(toc.back().number) << 16);
@@ -132,9 +133,9 @@ inline bool MakeIso(const vt::TempDir& dir, std::int64_t startLba, const Bytes& 
     for (const auto& f : files) WriteFile((root / f.first).string(), f.second);
     const std::string ip = dir.File("ip.bin"), iso = dir.File("volume.iso");
     WriteFile(ip, bootFile);
-    const int status = Run(tool, {"-quiet", "-l", "-V", "TEST", "-C",
-                                  "0," + std::to_string(startLba), "-G", ip, "-o", iso,
-                                  root.string()});
+    const int status =
+        Run(tool, {"-quiet", "-l", "-V", "TEST", "-C", "0," + std::to_string(startLba), "-G", ip,
+                   "-o", iso, root.string()});
     if (status != 0) return false;
     out = ReadFile(iso);
     return out.size() >= 20 * 2048;
@@ -147,8 +148,8 @@ inline std::int64_t RootLba(const Bytes& iso) {
 }
 
 // Plain sectors [first, last) as raw sectors of layout, addressed from lba, EDC/ECC sealed.
-inline Bytes RawTrack(const Bytes& plain, std::size_t first, std::size_t last,
-                      SectorLayout layout, std::int64_t lba) {
+inline Bytes RawTrack(const Bytes& plain, std::size_t first, std::size_t last, SectorLayout layout,
+                      std::int64_t lba) {
     const std::size_t size = sectorcheck::SectorSize(layout);
     const std::size_t data = sectorcheck::DataOffset(layout);
     Bytes out((last - first) * size, 0);

@@ -21,8 +21,8 @@ using discfix::Bytes;
 struct Options {
     bool extraDataTrack = false;  // a data track after the one holding the boot file
     bool toc = true;
-    std::int64_t tocShift = 0;        // added to track 4's place in the table
-    const char* lowTitle = nullptr;   // the low-density copy's title, when it differs
+    std::int64_t tocShift = 0;       // added to track 4's place in the table
+    const char* lowTitle = nullptr;  // the low-density copy's title, when it differs
 };
 
 struct GdSet {
@@ -47,7 +47,8 @@ bool BuildGd(const vt::TempDir& dir, const Options& o, GdSet& gd) {
     const std::int64_t lba5 = kHighDensityStart + std::int64_t(total);
     std::vector<discfix::TocTrack> toc{{3, kHighDensityStart, true}, {4, lba4 + o.tocShift, true}};
     if (o.extraDataTrack) toc.push_back({5, lba5, true});
-    const Bytes ip = discfix::BootSectorFile("1ST_READ.BIN", o.toc ? toc : std::vector<discfix::TocTrack>{});
+    const Bytes ip =
+        discfix::BootSectorFile("1ST_READ.BIN", o.toc ? toc : std::vector<discfix::TocTrack>{});
     std::copy(ip.begin(), ip.end(), iso.begin());
     std::memcpy(gd.header.data(), ip.data(), 256);
 
@@ -61,19 +62,20 @@ bool BuildGd(const vt::TempDir& dir, const Options& o, GdSet& gd) {
     gd.track3 = dir.File("track03.bin");
     discfix::WriteFile(gd.track1, discfix::RawTrack(low, 0, 20, SectorLayout::Mode1_2352, 0));
     discfix::WriteFile(dir.File("track02.raw"), Bytes(4 * 2352, 0));
-    discfix::WriteFile(gd.track3, discfix::RawTrack(iso, 0, split, SectorLayout::Mode1_2352,
-                                                    kHighDensityStart));
+    discfix::WriteFile(
+        gd.track3, discfix::RawTrack(iso, 0, split, SectorLayout::Mode1_2352, kHighDensityStart));
     discfix::WriteFile(dir.File("track04.bin"),
                        discfix::RawTrack(iso, split, total, SectorLayout::Mode1_2352, lba4));
     std::string index = std::to_string(o.extraDataTrack ? 5 : 4) + "\n" +
                         "1 0 4 2352 track01.bin 0\n"
                         "2 300 0 2352 track02.raw 0\n"
                         "3 45000 4 2352 track03.bin 0\n"
-                        "4 " + std::to_string(lba4) + " 4 2352 track04.bin 0\n";
+                        "4 " +
+                        std::to_string(lba4) + " 4 2352 track04.bin 0\n";
     if (o.extraDataTrack) {
-        discfix::WriteFile(dir.File("track05.bin"),
-                           discfix::RawTrack(Bytes(10 * 2048, 0x33), 0, 10,
-                                             SectorLayout::Mode1_2352, lba5));
+        discfix::WriteFile(
+            dir.File("track05.bin"),
+            discfix::RawTrack(Bytes(10 * 2048, 0x33), 0, 10, SectorLayout::Mode1_2352, lba5));
         index += "5 " + std::to_string(lba5) + " 4 2352 track05.bin 0\n";
     }
     gd.gdi = dir.File("disc.gdi");
@@ -122,15 +124,26 @@ struct Case {
     const char* mention;  // a piece of what the finding says it found
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Case kCases[] = {
-    {"boot file before the last data track", {true, true, 0, nullptr}, rule::kBootFileTrack,
-     Severity::Warning, "track 4"},
-    {"table of contents off by one", {false, true, 1, nullptr}, rule::kToc, Severity::Warning,
+    {"boot file before the last data track",
+     {true, true, 0, nullptr},
+     rule::kBootFileTrack,
+     Severity::Warning,
      "track 4"},
-    {"low-density copy with another title", {false, true, 0, "OTHER TITLE"},
-     rule::kCopiesDiffer, Severity::Warning, "title"},
+    {"table of contents off by one",
+     {false, true, 1, nullptr},
+     rule::kToc,
+     Severity::Warning,
+     "track 4"},
+    {"low-density copy with another title",
+     {false, true, 0, "OTHER TITLE"},
+     rule::kCopiesDiffer,
+     Severity::Warning,
+     "title"},
 };
 
 class GdRomFinding : public ::testing::TestWithParam<Case> {};

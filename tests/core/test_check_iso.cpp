@@ -29,7 +29,9 @@ struct Placement {
     std::size_t junk;       // bytes before the track in the file (a container's, an audio track)
 };
 
-void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Placement& p, std::ostream* os) {
+    *os << p.name;
+}
 
 const Placement kPlacements[] = {
     {"plain at the start", SectorLayout::Plain, 0, 0},
@@ -52,8 +54,7 @@ protected:
         image.insert(image.end(), track.begin(), track.end());
         m_path = m_dir.File("image.bin");
         discfix::WriteFile(m_path, image);
-        m_headerOffset =
-            std::int64_t(p.junk + GeometryOf(p.layout).dataOffset);
+        m_headerOffset = std::int64_t(p.junk + GeometryOf(p.layout).dataOffset);
         return true;
     }
 
@@ -145,7 +146,9 @@ struct Damage {
     IsoStatus status;
 };
 
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Damage& d, std::ostream* os) {
+    *os << d.name;
+}
 
 const Damage kDamage[] = {
     {"no volume descriptor", 16 * 2048 + 1, false, {'C', 'D', '0', '0', '2'}, IsoStatus::NoVolume},
@@ -171,8 +174,7 @@ TEST_P(DamagedVolume, FailsWithAReasonAndNeverLoops) {
     std::size_t at = d.at;
     if (d.rootRelative) at += std::size_t(discfix::RootLba(iso)) * 2048;
     std::memcpy(iso.data() + at, d.bytes.data(), d.bytes.size());
-    vt::CMemoryImage image(std::int64_t(iso.size()),
-                           {{0, std::string(iso.begin(), iso.end())}});
+    vt::CMemoryImage image(std::int64_t(iso.size()), {{0, std::string(iso.begin(), iso.end())}});
     TrackSectors track;
     track.sectors = std::int64_t(iso.size() / 2048);
     track.startLba = 0;
