@@ -28,7 +28,9 @@ DiscView DiscViewOfFile(const std::string& path, std::int64_t headerOffset) {
     track.fileOffset = headerOffset - std::int64_t(g.dataOffset);
     track.sectors = SectorsIn(path, track.fileOffset, track.sectorSize);
     view.tracks.push_back(track);
-    view.open = [path](std::size_t, bool readOnly) { return OpenImageFile(path, readOnly); };
+    view.open = [path](std::size_t index, bool readOnly) -> std::unique_ptr<CImageFile> {
+        return index == 0 ? OpenImageFile(path, readOnly) : nullptr;
+    };
     return view;
 }
 
