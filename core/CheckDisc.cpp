@@ -109,7 +109,7 @@ DiscCheck CheckDisc(const DiscView& view, std::int64_t headerOffset,
     }
 
     c.copies = FindHeaderCopies(view, headerOffset, cancel);
-    const Findings copies = CopyFindings(view, c.copies);
+    const Findings copies = CopyFindings(c.copies);
     c.findings.insert(c.findings.end(), copies.begin(), copies.end());
     return c;
 }

@@ -75,9 +75,8 @@ CopiesStatus Scan(CImageFile& file, std::size_t limit, std::vector<std::int64_t>
     return CopiesStatus::Ok;
 }
 
-std::string Where(const DiscView& view, const HeaderCopy& c) {
-    return "track " + std::to_string(view.tracks[c.track].number) + " offset " +
-           std::to_string(c.offset);
+std::string Where(const HeaderCopy& c) {
+    return "track " + std::to_string(c.trackNumber) + " offset " + std::to_string(c.offset);
 }
 
 // The keys of the fields in which two headers differ, or "bytes outside the fields".
@@ -109,6 +108,7 @@ CopiesResult FindHeaderCopies(const DiscView& view, std::int64_t bootOffset,
         for (std::int64_t offset : offsets) {
             HeaderCopy c;
             c.track = t;
+            c.trackNumber = view.tracks[t].number;
             c.offset = offset;
             c.boot = t == view.bootTrack && offset == bootOffset;
             if (result.Ok() && !Describe(*file, c)) result.status = CopiesStatus::ReadError;
@@ -128,7 +128,7 @@ CopiesResult FindHeaderCopies(const DiscView& view, std::int64_t bootOffset,
     return result;
 }
 
-Findings CopyFindings(const DiscView& view, const CopiesResult& result) {
+Findings CopyFindings(const CopiesResult& result) {
     Findings out;
     const HeaderCopy* boot = nullptr;
     for (const HeaderCopy& c : result.copies)
@@ -138,15 +138,15 @@ Findings CopyFindings(const DiscView& view, const CopiesResult& result) {
         // shows an edit that reached only some of them.
         if (boot && !c.agrees)
             out.push_back({rule::kCopiesDiffer, Severity::Warning, "copies",
-                           Where(view, c) + " differs in " + DifferingFields(c, *boot),
-                           "the same 256 bytes as the boot copy at " + Where(view, *boot)});
+                           Where(c) + " differs in " + DifferingFields(c, *boot),
+                           "the same 256 bytes as the boot copy at " + Where(*boot)});
         // A drive rejects a raw sector whose EDC/ECC fail, and the boot ROM then reads no
         // boot sector file at all.
         if (!c.badSectors.empty()) {
             std::string list;
             for (int s : c.badSectors) list += (list.empty() ? "" : ", ") + std::to_string(s);
             out.push_back({rule::kBootSectorEdc, Severity::Error, "boot_sectors",
-                           Where(view, c) + ": sectors " + list + " of 16 fail their EDC/ECC",
+                           Where(c) + ": sectors " + list + " of 16 fail their EDC/ECC",
                            "every raw sector's EDC and ECC to hold"});
         }
     }

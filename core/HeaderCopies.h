@@ -25,6 +25,7 @@ constexpr int kLockTimeoutMs = 5000;
 
 struct HeaderCopy {
     std::size_t track = 0;                      // index into the view's tracks
+    int trackNumber = 0;                        // as the disc numbers that track
     std::int64_t offset = 0;                    // the header's first byte in that track's bytes
     SectorLayout layout = SectorLayout::Plain;  // of its sectors, by their shape
     std::array<unsigned char, CBootHeader::kHeaderSize> bytes{};
@@ -52,7 +53,7 @@ CopiesResult FindHeaderCopies(const DiscView& view, std::int64_t bootOffset,
 
 // copies-differ (warning) for each copy unlike the boot one, boot-sector-edc (error) for each
 // copy with raw sectors whose EDC/ECC fail.
-Findings CopyFindings(const DiscView& view, const CopiesResult& result);
+Findings CopyFindings(const CopiesResult& result);
 
 using FieldChanges = std::vector<std::pair<HeaderField, std::string>>;
 

@@ -52,7 +52,7 @@ TEST(HeaderCopies, EveryCopyIsFoundAndComparedWithTheBootOne) {
     EXPECT_FALSE(r.copies[1].agrees);
     EXPECT_EQ(r.copies[1].badSectors, std::vector<int>{3});
 
-    const Findings f = CopyFindings(view, r);
+    const Findings f = CopyFindings(r);
     ASSERT_EQ(f.size(), 2u);
     EXPECT_EQ(f[0].rule, rule::kCopiesDiffer);
     EXPECT_EQ(f[0].found, "track 1 offset " + std::to_string(t.second) + " differs in title");
