@@ -1,10 +1,14 @@
 #include "Batch.h"
 
+#include "Cli.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -59,6 +63,45 @@ private:
     std::size_t m_shown = 0;  // characters on the line now
 };
 
+// "vantor-cli: PATH: why" as one line, whatever bytes the path holds, written a byte at a time
+// so that it needs no memory of its own.
+void FailureLine(std::ostream& err, const std::string& path, const char* why) {
+    err << "vantor-cli: ";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        err << (u < 0x20 || u == 0x7F ? '?' : c);
+    }
+    err << ": " << why << '\n';
+}
+
+// The job's run failed with why: its status says so, and one line on its err, after what it
+// said before. Partial output would be taken for a whole answer (a cut JSON line): dropped.
+void RunFailed(CImageJob& job, const char* why) noexcept {
+    job.status = kExitImage;
+    try {
+        job.out.str(std::string());
+        FailureLine(job.err, job.path, why);
+    } catch (...) {
+        // Too little memory even for the line: the status still tells.
+    }
+}
+
+void RunGuarded(const std::function<void(CImageJob&)>& run, CImageJob& job) noexcept {
+    try {
+        run(job);
+    } catch (const std::bad_alloc&) {
+        RunFailed(job, "out of memory");
+    } catch (const std::system_error& e) {
+        // A lock or thread the run needed: as much a resource the system is out of.
+        RunFailed(job, e.code() == std::errc::resource_unavailable_try_again ? "out of resources"
+                                                                              : e.what());
+    } catch (const std::exception& e) {
+        RunFailed(job, e.what());
+    } catch (...) {
+        RunFailed(job, "unexpected failure");
+    }
+}
+
 }  // namespace
 
 CFileTurns::Turn::Turn(CFileTurns& turns, std::string key) : m_turns(turns), m_key(std::move(key)) {
@@ -112,11 +155,11 @@ void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions&
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
 
-    auto work = [&] {
+    auto work = [&]() noexcept {
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= count) return;
-            run(*jobs[i]);
+            RunGuarded(run, *jobs[i]);
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 jobs[i]->finished = true;
@@ -126,20 +169,29 @@ void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions&
         }
     };
 
+    // What the waiting loop needs is had before any thread starts: nothing after this point
+    // may leave with a thread still running.
+    std::vector<char> drawn;  // a large image's line has been shown once
     std::vector<std::thread> threads;
-    const std::size_t wanted =
-        std::max<std::size_t>(1, std::min<std::size_t>(options.workers, count));
+    std::size_t wanted = std::max<std::size_t>(1, std::min<std::size_t>(options.workers, count));
+    try {
+        drawn.assign(count, 0);
+        threads.reserve(wanted);
+    } catch (...) {
+        // No room even for the bookkeeping: every image here, one after another, unshown.
+        drawn.clear();
+        wanted = 0;
+    }
     for (std::size_t t = 0; t < wanted; ++t) {
         try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
+            threads.push_back(options.startThread ? options.startThread(work) : std::thread(work));
+        } catch (...) {
             break;  // fewer threads than asked still finish the work
         }
     }
     if (threads.empty()) work();  // no thread at all: run here, in order
 
     CProgressLine line(err);
-    std::vector<bool> drawn(count, false);  // a large image's line has been shown once
     // The lowest unfinished (or not yet emitted) large image whose search has begun.
     auto draw = [&](std::size_t emitted) {
         std::size_t shown = 0;
@@ -154,19 +206,20 @@ void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions&
             return;
         }
         CImageJob& job = *jobs[shown - 1];
-        drawn[shown - 1] = true;
+        drawn[shown - 1] = 1;
         const double seconds =
             double(NowNs() - job.searchStartedNs.load(std::memory_order_relaxed)) / 1e9;
         line.Draw(ProgressText(count, finished, shown,
                                job.progress.done.load(std::memory_order_relaxed),
                                job.progress.total.load(std::memory_order_relaxed), seconds));
     };
+    const bool progress = options.progress && drawn.size() == count;
 
     std::size_t emitted = 0;
     auto lastDraw = Clock::now() - kRedrawEvery;
     std::unique_lock<std::mutex> lock(mutex);
     while (emitted < count) {
-        if (options.progress) {
+        if (progress) {
             // A large image shows its line at least once, however fast its search.
             bool unseen = false;
             for (std::size_t i = emitted; i < count && !unseen; ++i)
@@ -174,25 +227,43 @@ void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions&
                                           kProgressMinImageSize;
             if (unseen || Clock::now() - lastDraw >= kRedrawEvery) {
                 lock.unlock();
-                draw(emitted);
+                try {
+                    draw(emitted);
+                } catch (...) {
+                    // The line is a courtesy; short of memory it is skipped.
+                }
                 lastDraw = Clock::now();
                 lock.lock();
             }
         }
         if (jobs[emitted]->finished) {
             lock.unlock();
-            line.Erase();
-            emit(*jobs[emitted]);
+            CImageJob& job = *jobs[emitted];
+            try {
+                line.Erase();
+                emit(job);
+            } catch (...) {
+                // Its answer could not be shown: it counts as failed, and says so if it can.
+                job.status = kExitImage;
+                try {
+                    FailureLine(err, job.path, "out of memory");
+                    err.flush();
+                } catch (...) {
+                }
+            }
             ++emitted;
             lock.lock();
             continue;
         }
-        if (options.progress)
+        if (progress)
             wake.wait_for(lock, kRedrawEvery);
         else
             wake.wait(lock);
     }
     lock.unlock();
-    line.Erase();
+    try {
+        line.Erase();
+    } catch (...) {
+    }
     for (std::thread& t : threads) t.join();
 }

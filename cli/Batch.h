@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Locator.h"
@@ -62,15 +63,22 @@ inline constexpr std::int64_t kProgressMinImageSize = std::int64_t(256) << 20;
 // More images than this show how many are done.
 inline constexpr std::size_t kProgressMinImages = 4;
 
+// Starts a worker thread running work; throws as std::thread's constructor does when it cannot.
+using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
+
 struct BatchOptions {
     unsigned workers = 1;
     bool progress = false;  // standard error is a terminal and --quiet was not given
+    ThreadStarter startThread;  // empty: std::thread; tests make it fail
 };
 
 // Runs run on every job with up to options.workers threads and hands each finished job to
 // emit on this thread, in the jobs' order, as soon as it and every job before it have ended.
 // While waiting, it keeps a progress line on err up to date a few times a second when asked,
 // erased before anything is emitted and at the end.
+// A run that throws (out of memory included) fails its own job alone: the job gets status
+// kExitImage and one line on its err saying why, and the other jobs go on. Threads that cannot
+// be started leave the work to those that could, or to this thread. Nothing is thrown.
 void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions& options,
               const std::function<void(CImageJob&)>& run,
               const std::function<void(CImageJob&)>& emit, std::ostream& err);

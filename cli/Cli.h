@@ -2,6 +2,10 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <vector>
+
+class CContainerFormat;
 
 // Exit statuses of vantor-cli.
 enum CliExit : int {
@@ -15,6 +19,8 @@ enum CliExit : int {
 struct CliEnvironment {
     bool errIsTerminal = false;  // standard error is a terminal: a progress line may be drawn
     unsigned processors = 1;     // the default of --jobs
+    // Container formats the program links (a .chd), asked in order whether they claim a name.
+    std::vector<const CContainerFormat*> containers;
 };
 
 // Runs one command line; normal output goes to out, each error as one line to err.
@@ -22,3 +28,15 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
            const CliEnvironment& env);
 // The same, as for output that is not a terminal, with the processors the system reports.
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The program's long options and each command's, as the parser knows them: what the help
+// shows, and what the completion and the manual page are checked against.
+struct CliCommandDescription {
+    std::string name;
+    std::vector<std::string> options;  // "--json", "--help", ...
+};
+struct CliDescription {
+    std::vector<std::string> options;  // before any command: "--help", "--version"
+    std::vector<CliCommandDescription> commands;
+};
+CliDescription DescribeCli();

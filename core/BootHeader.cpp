@@ -39,9 +39,13 @@ void CBootHeader::Report(const std::string& message) const {
 }
 
 LocateOutcome CBootHeader::OpenAndLocate(const std::string& path, const LocateOptions& options) {
+    return Locate(m_opener ? m_opener(path, options.readOnly) : nullptr, path, options);
+}
+
+LocateOutcome CBootHeader::Locate(std::unique_ptr<CImageFile> file, const std::string& path,
+                                  const LocateOptions& options) {
     // The new image is searched and probed on its own; the store takes it only when every
     // step went through, so a load that fails half-way leaves the previous image in place.
-    std::unique_ptr<CImageFile> file = m_opener ? m_opener(path, options.readOnly) : nullptr;
     if (!file) {
         m_pFile.reset();
         m_bLocated = false;

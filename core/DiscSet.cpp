@@ -7,8 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
+#include "IndexText.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
@@ -19,90 +21,47 @@ namespace {
 constexpr std::int64_t kTrackGap = 150;
 constexpr int kMaxTrackNumber = 99;
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
+using namespace index_text;
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-// Splits off the first whitespace-separated word of rest.
-std::string NextWord(std::string& rest) {
-    rest = Trim(rest);
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSpace(rest[end])) ++end;
-    std::string word = rest.substr(0, end);
-    rest = rest.substr(end);
-    return word;
-}
-
-// A decimal number of at most 12 digits, nothing else.
-std::optional<std::int64_t> Number(const std::string& word) {
-    if (word.empty() || word.size() > 12) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : word) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+// The first control byte in a file name (NUL, a line break, escape...), if any: no real track
+// is named so, and a NUL would cut the name short on its way to the system.
+std::optional<unsigned char> ControlByte(const std::string& name) {
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) return b;
     }
-    return value;
+    return std::nullopt;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    // A byte-order mark is not part of the first line.
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+std::string Hex(unsigned char b) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
+}
+
+// Whether a name, taken against the index's folder, ends up outside it: absolute (or on a
+// drive), or with more ".." than folders before them. Decided on the name alone, before the
+// file system is asked anything about it.
+bool LeavesFolder(const std::string& name) {
+#ifdef _WIN32
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (name.size() >= 2 && name[1] == ':') return true;  // "C:x" is on a drive's own folder
+#else
+    const auto separator = [](char c) { return c == '/'; };
+#endif
+    if (!name.empty() && separator(name[0])) return true;
+    int depth = 0;
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = start;
+        while (end < name.size() && !separator(name[end])) ++end;
+        const Text part(name.data() + start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
         start = end + 1;
     }
-    return lines;
-}
-
-// A file name as an index writes it: in double quotes (spaces allowed), or bare. A bare name
-// followed by more words keeps all but the last, which the caller reads (offset or file type).
-struct NamedRest {
-    std::string name;
-    std::string after;  // what follows the name
-    bool ok = false;
-};
-
-NamedRest SplitName(const std::string& text) {
-    NamedRest r;
-    const std::string t = Trim(text);
-    if (t.empty()) return r;
-    if (t[0] == '"') {
-        const std::size_t close = t.find('"', 1);
-        if (close == std::string::npos || close == 1) return r;
-        r.name = t.substr(1, close - 1);
-        r.after = Trim(t.substr(close + 1));
-        r.ok = true;
-        return r;
-    }
-    std::size_t lastStart = t.size();
-    while (lastStart > 0 && !IsSpace(t[lastStart - 1])) --lastStart;
-    if (lastStart == 0) {
-        r.name = t;
-    } else {
-        r.name = Trim(t.substr(0, lastStart));
-        r.after = t.substr(lastStart);
-    }
-    r.ok = !r.name.empty();
-    return r;
+    return false;
 }
 
 DiscSetResult Failed(DiscSetStatus status, std::string message) {
@@ -141,6 +100,7 @@ std::optional<DiscSetResult> ReadIndex(const std::string& path, std::string& tex
         return Failed(DiscSetStatus::Malformed, path + " is too large for a track index (" +
                                                     std::to_string(size) +
                                                     " bytes); not a valid index");
+    if (!ec) text.reserve(std::size_t(size));
     errno = 0;
     std::FILE* f = OpenUtf8File(path, "rb");
     if (!f) {
@@ -171,15 +131,24 @@ std::optional<DiscSetResult> ReadIndex(const std::string& path, std::string& tex
     return std::nullopt;
 }
 
+// A name with a control byte makes its line malformed.
+std::optional<DiscSetResult> CheckName(const std::string& index, int line,
+                                       const std::string& name) {
+    if (const auto b = ControlByte(name))
+        return Malformed(index, line, "the file name holds control byte " + Hex(*b));
+    return std::nullopt;
+}
+
 std::optional<DiscSetResult> ParseGdi(const std::string& index, const std::string& text,
                                       std::vector<DiscTrack>& tracks) {
     const fs::path folder = Utf8Path(index).parent_path();
-    const std::vector<std::string> lines = Lines(text);
+    CLines lines(text);
+    Text line;
+    int lineNo = 0;
     std::int64_t count = -1;
     int countLine = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int lineNo = int(i) + 1;
-        std::string rest = lines[i];
+    while (lines.Next(line, lineNo)) {
+        Text rest = line;
         if (Trim(rest).empty()) continue;
         if (count < 0) {
             const auto n = Number(NextWord(rest));
@@ -211,10 +180,11 @@ std::optional<DiscSetResult> ParseGdi(const std::string& index, const std::strin
         if (*sectorSize != 2352 && *sectorSize != 2048)
             return Malformed(index, lineNo, "sector size must be 2352 or 2048");
         // What follows the name is the offset column: one number, or nothing.
-        std::string after = named.after;
-        const std::string offset = NextWord(after);
+        Text after = named.after;
+        const Text offset = NextWord(after);
         if ((!offset.empty() && !Number(offset)) || !Trim(after).empty())
             return Malformed(index, lineNo, "expected one offset number after the file name");
+        if (auto bad = CheckName(index, lineNo, named.name)) return bad;
         DiscTrack t;
         t.number = int(*number);
         t.data = *type == 4;
@@ -224,7 +194,7 @@ std::optional<DiscSetResult> ParseGdi(const std::string& index, const std::strin
         t.file = named.name;
         t.path = ResolveName(folder, named.name);
         t.line = lineNo;
-        tracks.push_back(t);
+        tracks.push_back(std::move(t));
     }
     if (count < 0) return Malformed(index, 1, "expected the number of tracks (1 to 99)");
     if (std::int64_t(tracks.size()) != count)
@@ -235,7 +205,7 @@ std::optional<DiscSetResult> ParseGdi(const std::string& index, const std::strin
 }
 
 // "MODE1/2352" and the like: whether the track holds data, and its sector size.
-bool CueTrackType(const std::string& word, bool& data, std::uint32_t& sectorSize) {
+bool CueTrackType(Text word, bool& data, std::uint32_t& sectorSize) {
     const std::string t = Upper(word);
     if (t == "AUDIO") {
         data = false;
@@ -267,7 +237,7 @@ bool CueTrackType(const std::string& word, bool& data, std::uint32_t& sectorSize
 }
 
 // mm:ss:ff at 75 frames a second, as a sector count.
-std::optional<std::int64_t> Msf(const std::string& word) {
+std::optional<std::int64_t> Msf(Text word) {
     const std::size_t a = word.find(':');
     const std::size_t b = a == std::string::npos ? a : word.find(':', a + 1);
     if (b == std::string::npos) return std::nullopt;
@@ -281,24 +251,31 @@ std::optional<std::int64_t> Msf(const std::string& word) {
 std::optional<DiscSetResult> ParseCue(const std::string& index, const std::string& text,
                                       std::vector<DiscTrack>& tracks) {
     const fs::path folder = Utf8Path(index).parent_path();
-    const std::vector<std::string> lines = Lines(text);
+    CLines lines(text);
+    Text line;
+    int lineNo = 0;
     std::optional<std::string> file;
+    int fileCount = 0;       // FILE lines so far
+    int lastTrackFile = 0;   // which of them the last TRACK belongs to
     bool highDensity = false;
     bool hasIndex1 = true;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int lineNo = int(i) + 1;
-        std::string rest = lines[i];
+    while (lines.Next(line, lineNo)) {
+        Text rest = line;
         const std::string keyword = Upper(NextWord(rest));
         if (keyword.empty()) continue;
         if (keyword == "REM") {
-            std::string words, w;
-            while (!(w = NextWord(rest)).empty()) words += (words.empty() ? "" : " ") + Upper(w);
-            if (words == "HIGH-DENSITY AREA") highDensity = true;
+            const std::string first = Upper(NextWord(rest));
+            const std::string second = Upper(NextWord(rest));
+            if (first == "HIGH-DENSITY" && second == "AREA" && Trim(rest).empty())
+                highDensity = true;
             continue;
         }
         if (keyword == "FILE") {
             const NamedRest named = SplitName(rest);
             if (!named.ok) return Malformed(index, lineNo, "FILE without a file name");
+            if (auto bad = CheckName(index, lineNo, named.name)) return bad;
+            // The same name again keeps the track open (as comparing names once did).
+            if (!file || *file != named.name) ++fileCount;
             file = named.name;
             continue;
         }
@@ -309,7 +286,7 @@ std::optional<DiscSetResult> ParseCue(const std::string& index, const std::strin
                     index, tracks.back().line,
                     "track " + std::to_string(tracks.back().number) + " has no INDEX 01");
             const auto number = Number(NextWord(rest));
-            const std::string type = NextWord(rest);
+            const Text type = NextWord(rest);
             DiscTrack t;
             if (!number || *number < 1 || *number > kMaxTrackNumber || type.empty() ||
                 !Trim(rest).empty() || !CueTrackType(type, t.data, t.sectorSize))
@@ -324,12 +301,14 @@ std::optional<DiscSetResult> ParseCue(const std::string& index, const std::strin
             t.path = ResolveName(folder, *file);
             t.line = lineNo;
             t.start = -1;
-            tracks.push_back(t);
+            tracks.push_back(std::move(t));
+            lastTrackFile = fileCount;
             hasIndex1 = false;
             continue;
         }
         if (keyword == "INDEX") {
-            if (tracks.empty() || tracks.back().file != *file)
+            // By count, not by name: comparing a long name on every INDEX line adds up.
+            if (tracks.empty() || lastTrackFile != fileCount)
                 return Malformed(index, lineNo, "INDEX outside a TRACK");
             const auto number = Number(NextWord(rest));
             const auto at = Msf(NextWord(rest));
@@ -382,6 +361,10 @@ DiscIndexKind DiscIndexKindOf(const std::string& path) {
 }
 
 DiscSetResult ResolveDiscSet(const std::string& path) {
+    return ResolveDiscSet(path, DiscSetOptions{});
+}
+
+DiscSetResult ResolveDiscSet(const std::string& path, const DiscSetOptions& options) {
     const DiscIndexKind kind = DiscIndexKindOf(path);
     if (kind == DiscIndexKind::None)
         return Failed(DiscSetStatus::Malformed, path + " is neither a .gdi nor a .cue index");
@@ -408,6 +391,11 @@ DiscSetResult ResolveDiscSet(const std::string& path) {
     }
     const DiscTrack& t = tracks[*chosen];
 
+    if (!options.allowOutside && LeavesFolder(t.file))
+        return Failed(DiscSetStatus::TrackOutside,
+                      "track file " + TrackName(path, t) +
+                          " lies outside the index's folder; refused unless allowed");
+
     std::error_code ec;
     const fs::file_status st = fs::status(Utf8Path(t.path), ec);
     if (!fs::exists(st))
@@ -415,6 +403,11 @@ DiscSetResult ResolveDiscSet(const std::string& path) {
     if (!fs::is_regular_file(st))
         return Failed(DiscSetStatus::TrackUnreadable,
                       "track file " + TrackName(path, t) + " is not a regular file");
+    // By identity, not by name: "./x.cue", a hard link or a symbolic link to the index are
+    // all the index, which a write to the "track" would corrupt.
+    if (fs::equivalent(Utf8Path(t.path), Utf8Path(path), ec) && !ec)
+        return Failed(DiscSetStatus::TrackIsIndex,
+                      "track file " + TrackName(path, t) + " is the index itself");
     {
         std::ifstream probe(Utf8Path(t.path), std::ios::binary);
         if (!probe.is_open())

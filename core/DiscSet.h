@@ -19,6 +19,15 @@ enum class DiscSetStatus : std::uint8_t {
     TrackMissing,     // the chosen track's file does not exist
     TrackUnreadable,  // it exists but is not a readable regular file
     TrackShort,       // it holds fewer bytes than the index says it must
+    TrackIsIndex,     // the chosen track's file is the index itself, under any name or link
+    TrackOutside,     // its name is absolute or leaves the index's folder, and that is not allowed
+};
+
+struct DiscSetOptions {
+    // Follow a boot track named by an absolute path or one that climbs out of the index's
+    // folder with "..". Off, such a set is refused before the name is looked at on disk: an
+    // index from elsewhere must not be able to point a write at any file the user can reach.
+    bool allowOutside = false;
 };
 
 struct DiscTrack {
@@ -48,5 +57,9 @@ inline constexpr std::int64_t kHighDensityStart = 45000;
 inline constexpr std::uintmax_t kMaxIndexSize = 1 << 20;
 
 // Reads the index at path, chooses the track that holds the boot header and checks that its
-// file is there, readable, and as long as the index says. Nothing is written.
+// file is there, a readable regular file other than the index, inside the index's folder
+// (unless options allow otherwise), and as long as the index says. Nothing is written. A file
+// name holding a control byte (NUL, line breaks, ...) makes its line malformed.
+DiscSetResult ResolveDiscSet(const std::string& path, const DiscSetOptions& options);
+// The same with the default options: tracks stay inside the index's folder.
 DiscSetResult ResolveDiscSet(const std::string& path);

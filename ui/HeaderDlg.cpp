@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "DiscSet.h"
-#include "Utf8Path.h"
+#include "ImageTarget.h"
 #include "Peripherals.h"
 #include "resource.h"
 
@@ -389,21 +388,24 @@ void CHeaderDlg::OnOpen() {
     }
 }
 
-std::string ImageToSearch(const std::string& chosen, LocateOptions& options,
-                          std::string& trackName) {
-    trackName.clear();
-    if (DiscIndexKindOf(chosen) == DiscIndexKind::None) return chosen;
-    const DiscSetResult set = ResolveDiscSet(chosen);
-    if (set.Ok()) {
-        trackName = Latin1DisplayName(Utf8Path(set.chosen.path).filename().u8string());
-        return set.chosen.path;
-    }
-    // A folder, FIFO or missing file is refused by the store like any other image.
-    if (set.status != DiscSetStatus::IndexUnopenable) {
-        AfxMessageBox(set.message);
-        options.readOnly = true;
-    }
-    return chosen;
+std::vector<const CContainerFormat*> g_containerFormats;
+
+ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
+    OpenTargetOptions how;
+    how.readOnly = options.readOnly;
+    how.containers = g_containerFormats;
+    how.opener = g_header.GetOpener();
+    OpenedTarget target = OpenTarget(chosen, how);
+    ImageToLoad load{std::move(target.image), target.StorePath(), std::string()};
+    if (target.hasTrack) load.trackName = Latin1DisplayName(target.displayName);
+    // A folder, FIFO, missing or locked file is refused by the store like any other image.
+    if (target.Ok() || target.status == TargetStatus::Unopenable) return load;
+    AfxMessageBox(target.message);
+    options.readOnly = true;
+    load.path = chosen;
+    load.trackName.clear();
+    load.image = how.opener ? how.opener(chosen, true) : nullptr;
+    return load;
 }
 
 UINT LoadHeaderThread(void* pParam) {
@@ -426,9 +428,9 @@ UINT LoadHeaderThread(void* pParam) {
     LocateOptions options;
     options.cancel = &pDlg->m_bCancelLoad;
     options.progress = &pDlg->m_searchProgress;
-    std::string trackName;
-    const std::string path = ImageToSearch(g_strImagePath, options, trackName);
-    const LocateOutcome outcome = g_header.OpenAndLocate(path, options);
+    ImageToLoad load = ImageToSearch(g_strImagePath, options);
+    const std::string trackName = load.trackName;
+    const LocateOutcome outcome = g_header.Locate(std::move(load.image), load.path, options);
     pDlg->m_lastLoadOutcome = outcome;
 
     pDlg->m_bSearching = false;

@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Afx.h"
 #include "BootHeader.h"
+#include "ImageTarget.h"
 #include "Paths.h"
 #include "StatusLabel.h"
 
@@ -34,11 +37,20 @@ inline constexpr char kImageFilter[] =
     "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
     "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||";
 
-// The file a load searches for the chosen path: itself, or the boot track of a .gdi or .cue,
-// whose file name then goes to trackName. A broken index is reported here and then searched
-// read-only as plain bytes, so that the load ends with nothing to save.
-std::string ImageToSearch(const std::string& chosen, LocateOptions& options,
-                          std::string& trackName);
+// Container formats the program links (a .chd); the application fills it in before loading.
+extern std::vector<const CContainerFormat*> g_containerFormats;
+
+// What a load searches for the chosen path, opened through the store's opener: the file
+// itself, or the boot track of a set or container, whose name then goes to trackName. A null
+// image is an open that failed (the store reports it). A broken index or container is
+// reported here and then searched read-only as plain bytes, so that the load ends with
+// nothing to save.
+struct ImageToLoad {
+    std::unique_ptr<CImageFile> image;
+    std::string path;  // what the store checks its saves against
+    std::string trackName;
+};
+ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options);
 
 class CHeaderDlg : public CDialog {
 public:

@@ -8,6 +8,7 @@
 
 #include "Internal.h"
 #include "Marshal.h"
+#include "ProfileFile.h"
 #include "Widgets.h"
 
 HICON CWinApp::LoadIcon(UINT id) const {
@@ -28,6 +29,7 @@ std::string CWinApp::GetProfileString(const char* section, const char* entry,
     return AfxOnGui([&]() -> std::string {
         const std::string fallback = defaultValue ? defaultValue : "";
         if (m_strProfileName.empty() || !section || !entry) return fallback;
+        if (!ProfileReadable(m_strProfileName)) return fallback;
         QSettings settings(QString::fromLocal8Bit(m_strProfileName.c_str()), QSettings::IniFormat);
         const QString key =
             QString::fromLatin1(section) + QLatin1Char('/') + QString::fromLatin1(entry);
@@ -39,6 +41,7 @@ std::string CWinApp::GetProfileString(const char* section, const char* entry,
 BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
     return AfxOnGui([&]() -> BOOL {
         if (m_strProfileName.empty() || !section || !entry) return FALSE;
+        if (!ProfileWritable(m_strProfileName)) return FALSE;
         QSettings settings(QString::fromLocal8Bit(m_strProfileName.c_str()), QSettings::IniFormat);
         const QString key =
             QString::fromLatin1(section) + QLatin1Char('/') + QString::fromLatin1(entry);

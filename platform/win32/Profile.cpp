@@ -1,4 +1,6 @@
-// The profile: %APPDATA%\<program>.ini, read and written through the system's INI calls.
+// The profile: %APPDATA%\<program>.ini, read and written through the system's INI calls, and
+// only when it is a regular file (or absent, for a write). The INI calls edit the file in
+// place, so a regular file is never replaced by another.
 #include <vector>
 
 #include "Win32Backend.h"
@@ -53,6 +55,31 @@ std::wstring ReadProfileText(const std::wstring& file, const wchar_t* section,
     }
 }
 
+// A regular file on a disk, at the end of any link: the kind is taken from an open handle, and
+// opening for attributes alone never blocks (a pipe without a free instance fails at once). A
+// pipe, a console, a device such as NUL or a folder is not one.
+bool IsRegularFile(const std::wstring& file) {
+    HANDLE handle = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular = GetFileType(handle) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(handle, &info) &&
+                         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(handle);
+    return regular;
+}
+
+// Absent, or a regular file (a link to one included): the system's INI call may write there.
+// A link to nowhere, a folder, a pipe or a device is refused and left as it is.
+bool MayWrite(const std::wstring& file) {
+    // Not followed: a link to nowhere has attributes of its own.
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    return IsRegularFile(file);
+}
+
 bool HasLineBreak(const char* text) {
     for (; text && *text; ++text)
         if (*text == '\r' || *text == '\n') return true;
@@ -65,6 +92,8 @@ bool AfxReadProfile(const std::string& path, const char* section, const char* en
                     std::string& value) {
     if (path.empty() || !section || !entry) return false;
     const std::wstring file = AfxWideFromUtf8(path);
+    // Anything but a regular file is read as absent, without being opened for reading.
+    if (!IsRegularFile(file)) return false;
     const std::wstring wideSection = AfxWideFromUtf8(section);
     const std::wstring wideEntry = AfxWideFromUtf8(entry);
     std::wstring text = ReadProfileText(file, wideSection.c_str(), wideEntry.c_str());
@@ -91,7 +120,7 @@ bool AfxWriteProfile(const std::string& path, const char* section, const char* e
         HasLineBreak(value))
         return false;
     const std::wstring file = AfxWideFromUtf8(path);
-    if (!EnsureUtf16File(file)) return false;
+    if (!MayWrite(file) || !EnsureUtf16File(file)) return false;
     const std::wstring wideValue = value ? AfxWideFromUtf8(value) : std::wstring();
     return WritePrivateProfileStringW(AfxWideFromUtf8(section).c_str(),
                                       AfxWideFromUtf8(entry).c_str(),

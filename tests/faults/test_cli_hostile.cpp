@@ -231,6 +231,34 @@ const HostileCase kCases[] = {
          return {"set", Placed(d, "image.bin"), "--on", std::string(100'000, 'm')};
      },
      Outcome::Refused, 2, 0, nullptr},
+    // A disc set whose boot track is its own index, or lies outside its folder: the index
+    // would be written as if it were the track.
+    {"CueNamesItself",
+     [](const std::string& d) -> std::vector<std::string> {
+         const std::string text = "REM " + kSig + std::string(224, ' ') +
+                                  "\nFILE \"self.cue\" BINARY\n  TRACK 01 MODE1/2048\n"
+                                  "    INDEX 01 00:00:00\n" + std::string(2048, ' ');
+         WriteFile(d + "/self.cue", Bytes(text.begin(), text.end()));
+         return {"set", d + "/self.cue", "--title", "X"};
+     },
+     Outcome::Refused, 3, 0, nullptr},
+    {"GdiNamesItselfThroughDot",
+     [](const std::string& d) -> std::vector<std::string> {
+         const std::string text = "1\n1 0 4 2048 ./self.gdi 0\n" + kSig + std::string(4096, ' ');
+         WriteFile(d + "/self.gdi", Bytes(text.begin(), text.end()));
+         return {"set", d + "/self.gdi", "--title", "X"};
+     },
+     Outcome::Refused, 3, 0, nullptr},
+    {"CueTrackOutsideItsFolder",
+     [](const std::string& d) -> std::vector<std::string> {
+         Placed(d, "outside.bin");
+         fs::create_directory(d + "/sets");
+         const std::string text =
+             "FILE \"../outside.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+         WriteFile(d + "/sets/game.cue", Bytes(text.begin(), text.end()));
+         return {"set", d + "/sets/game.cue", "--title", "X"};
+     },
+     Outcome::Refused, 3, 0, nullptr},
     {"OptionNameNotUtf8",
      [](const std::string& d) -> std::vector<std::string> {
          return {"set", Placed(d, "image.bin"), "--t\xFFitle", "X"};

@@ -137,6 +137,56 @@ TEST_F(ProfileFile, ExistingAnsiFileIsStillRead) {
     EXPECT_EQ(value, "C:\\new\\");
 }
 
+// A folder where the file belongs is neither read nor replaced.
+TEST_F(ProfileFile, FolderIsNeitherReadNorReplaced) {
+    ASSERT_TRUE(CreateDirectoryW(m_file.c_str(), nullptr));
+    std::string value = "untouched";
+    EXPECT_FALSE(AfxReadProfile(m_path, "VANTOR", "DEFDIR", value));
+    EXPECT_FALSE(AfxWriteProfile(m_path, "VANTOR", "DEFDIR", "C:\\x\\"));
+    const DWORD attributes = GetFileAttributesW(m_file.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(value, "untouched");
+    RemoveDirectoryW(m_file.c_str());
+}
+
+// A pipe or a device named as the profile: read as absent at once (a pipe whose server never
+// writes would hold a reader for ever), and never written.
+struct NodeCase {
+    const char* name;
+    const wchar_t* path;  // a pipe's name gets the process's number appended
+    bool pipe;
+};
+void PrintTo(const NodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProfileNode : public ::testing::TestWithParam<NodeCase> {};
+
+TEST_P(ProfileNode, IsNeitherReadNorWritten) {
+    std::wstring path = GetParam().path;
+    HANDLE server = INVALID_HANDLE_VALUE;
+    if (GetParam().pipe) {
+        path += std::to_wstring(GetCurrentProcessId());
+        server = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                  4096, 4096, 0, nullptr);
+        ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    }
+    std::string value = "untouched";
+    EXPECT_FALSE(AfxReadProfile(AfxUtf8FromWide(path), "VANTOR", "DEFDIR", value));
+    EXPECT_EQ(value, "untouched");
+    EXPECT_FALSE(AfxWriteProfile(AfxUtf8FromWide(path), "VANTOR", "DEFDIR", "C:\\x\\"));
+    if (server != INVALID_HANDLE_VALUE) CloseHandle(server);
+}
+
+const NodeCase kNodeCases[] = {
+    {"NullDevice", L"\\\\.\\NUL", false},
+    {"NamedPipe", L"\\\\.\\pipe\\vantor-profile-", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileNode, ::testing::ValuesIn(kNodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProfileFile, NoPathNoValue) {
     std::string value;
     EXPECT_FALSE(AfxWriteProfile("", "VANTOR", "DEFDIR", "C:\\x\\"));

@@ -1,0 +1,85 @@
+#include "CdEcc.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kHeaderStart = 12;  // parity input starts after the sync
+constexpr std::size_t kModeByte = 15;
+
+// GF(2^8) with the CD's polynomial x^8 + x^4 + x^3 + x^2 + 1.
+constexpr std::uint8_t TimesAlpha(std::uint8_t a) {
+    return std::uint8_t((a << 1) ^ ((a & 0x80) ? 0x1D : 0x00));
+}
+
+// Division by (alpha + 1), the last step of solving both parity bytes of a codeword.
+constexpr std::array<std::uint8_t, 256> MakeDivAlphaPlusOne() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned x = 0; x < 256; ++x) {
+        const std::uint8_t product = std::uint8_t(TimesAlpha(std::uint8_t(x)) ^ x);
+        table[product] = std::uint8_t(x);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kDivAlphaPlusOne = MakeDivAlphaPlusOne();
+static_assert(kDivAlphaPlusOne[TimesAlpha(7) ^ 7] == 7, "alpha + 1 is invertible");
+
+// P: 86 columns of 24 bytes, one every 86 bytes. Q: 52 diagonals of 43 bytes, stepping 88
+// bytes (44 words) through the 2236 bytes of data and P, wrapping around.
+struct Vectors {
+    std::size_t count, length, stride, wrap, parityOffset;
+    std::size_t Start(std::size_t v) const {
+        return count == 86 ? v : (v / 2) * 86 + (v & 1);  // Q diagonal d starts at word 43 d
+    }
+};
+constexpr Vectors kP{86, 24, 86, 2064, cdecc::kPOffset};
+constexpr Vectors kQ{52, 43, 88, 2236, cdecc::kQOffset};
+
+// The two parity bytes of one vector: sum and weighted sum of data plus parity are zero.
+void Parity(const std::uint8_t* sector, const Vectors& vec, std::size_t v, std::uint8_t& p0,
+            std::uint8_t& p1) {
+    const bool mode2 = sector[kModeByte] == 2;
+    std::uint8_t sum = 0, weighted = 0;
+    std::size_t offset = vec.Start(v);
+    for (std::size_t k = 0; k < vec.length; ++k) {
+        const std::uint8_t byte = (mode2 && offset < 4) ? 0 : sector[kHeaderStart + offset];
+        sum ^= byte;
+        weighted = TimesAlpha(std::uint8_t(weighted ^ byte));
+        offset += vec.stride;
+        if (offset >= vec.wrap) offset -= vec.wrap;
+    }
+    p0 = kDivAlphaPlusOne[TimesAlpha(weighted) ^ sum];
+    p1 = std::uint8_t(sum ^ p0);
+}
+
+}  // namespace
+
+namespace cdecc {
+
+bool Verify(const std::uint8_t* sector) {
+    for (const Vectors* vec : {&kP, &kQ}) {
+        for (std::size_t v = 0; v < vec->count; ++v) {
+            std::uint8_t p0, p1;
+            Parity(sector, *vec, v, p0, p1);
+            if (sector[vec->parityOffset + v] != p0 ||
+                sector[vec->parityOffset + vec->count + v] != p1)
+                return false;
+        }
+    }
+    return true;
+}
+
+void Generate(std::uint8_t* sector) {
+    // Q covers P, so P goes first.
+    for (const Vectors* vec : {&kP, &kQ}) {
+        for (std::size_t v = 0; v < vec->count; ++v)
+            Parity(sector, *vec, v, sector[vec->parityOffset + v],
+                   sector[vec->parityOffset + vec->count + v]);
+    }
+}
+
+void Clear(std::uint8_t* sector) { std::memset(sector + kPOffset, 0, kPBytes + kQBytes); }
+
+}  // namespace cdecc

@@ -1,0 +1,23 @@
+#include <ostream>
+
+#include "Command.h"
+#include "Diagnostics.h"
+#include "Summary.h"
+
+void CCommandRun::Heading(const CImageJob& job) {
+    if (!Several()) return;
+    if (!m_first) out << '\n';
+    m_first = false;
+    out << "==> " << OneLineText(job.path) << " <==\n";
+}
+
+void CCommandRun::Emit(CImageJob& job) {
+    out << job.out.str();
+    err << job.err.str();
+    out.flush();
+}
+
+int CCommandRun::Finish(bool isSet, bool dryRun) {
+    if (Several()) PrintSummary(images, isSet, dryRun, err);
+    return CombinedStatus(images);
+}

@@ -1,0 +1,94 @@
+#include "JsonFormat.h"
+
+#include <nlohmann/json.hpp>
+
+#include "AreaText.h"
+#include "DiscSet.h"
+#include "HeaderView.h"
+#include "ImageOpen.h"
+#include "Latin1.h"
+
+namespace {
+
+// Paths are bytes; JSON wants UTF-8, so a byte that is not is replaced when printed.
+std::string JsonLine(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Which image a JSON object describes: the argument, and for a disc set the track opened.
+nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage& opened) {
+    nlohmann::ordered_json j;
+    j["path"] = argument;
+    if (DiscIndexKindOf(argument) != DiscIndexKind::None)
+        j["index"] = argument;
+    else
+        j["index"] = nullptr;
+    // A set whose index could not be read has no track to name.
+    if (opened.track) {
+        j["track_file"] = opened.file;
+        j["track_number"] = opened.track->number;
+    } else {
+        j["track_file"] = nullptr;
+        j["track_number"] = nullptr;
+    }
+    return j;
+}
+
+}  // namespace
+
+std::string Quoted(const std::string& latin1) {
+    return nlohmann::json(Latin1ToUtf8(latin1)).dump();
+}
+
+const char* LayoutKey(SectorLayout layout) {
+    switch (layout) {
+        case SectorLayout::Mode1_2352:
+            return "mode1_2352";
+        case SectorLayout::Mode2F1_2352:
+            return "mode2f1_2352";
+        case SectorLayout::Mode2F1_2336:
+            return "mode2f1_2336";
+        case SectorLayout::Plain:
+            break;
+    }
+    return "plain";
+}
+
+std::string ShowJsonLine(CBootHeader& header, const std::string& argument,
+                         const OpenedImage& opened) {
+    const PeripheralFlags flags = DecodePeripherals(header);
+    nlohmann::ordered_json j = ImageJson(argument, opened);
+    j["offset"] = header.HeaderOffset();
+    j["sector"] = {{"layout", LayoutKey(header.HeaderSectorLayout())},
+                   {"edc_ok", header.HeaderSectorEdcHeld()}};
+    for (const HeaderFieldInfo& info : kHeaderFields) {
+        if (info.field == HeaderField::RegionJ) {
+            auto& r = j["regions"];
+            r["japan"] = RegionFlagOn(header.GetRegionJ(), kRegionSymbols[0]);
+            r["usa"] = RegionFlagOn(header.GetRegionU(), kRegionSymbols[1]);
+            r["europe"] = RegionFlagOn(header.GetRegionE(), kRegionSymbols[2]);
+            j["area_text"] = AreaTextStateName(header.GetAreaTextState());
+            continue;
+        }
+        if (IsRegion(info.field)) continue;
+        j[info.key] = Latin1ToUtf8(header.GetField(info.field));
+        if (info.field == HeaderField::MediaId) {
+            if (MediaIdCoveredInFile(header))
+                j["media_id_expected"] = header.ExpectedMediaId();
+            else
+                j["media_id_expected"] = nullptr;
+        }
+        if (info.field == HeaderField::OsDigit) {
+            auto& p = j["peripherals"];
+            for (std::size_t i = 0; i < kPeripheralCount; ++i) p[kPeripherals[i].key] = flags.on[i];
+        }
+    }
+    return JsonLine(j);
+}
+
+std::string ErrorJsonLine(const std::string& argument, const OpenedImage& opened, int code,
+                          const std::string& message) {
+    nlohmann::ordered_json j = ImageJson(argument, opened);
+    j["error"] = {{"code", code}, {"message", message}};
+    return JsonLine(j);
+}

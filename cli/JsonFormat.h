@@ -1,0 +1,21 @@
+// show --json and the quoted values of errors and dry runs: JSON on one line.
+#pragma once
+
+#include <string>
+
+#include "BootHeader.h"
+
+struct OpenedImage;
+
+// Quoted and escaped as a JSON string, so that any Latin-1 bytes fit on one line.
+std::string Quoted(const std::string& latin1);
+
+// Names of the sector layouts as the JSON gives them ("mode1_2352", "plain").
+const char* LayoutKey(SectorLayout layout);
+
+// One image's object: which image, and every field as show prints them.
+std::string ShowJsonLine(CBootHeader& header, const std::string& argument,
+                         const OpenedImage& opened);
+// The object of an image that failed: which image, and the exit code and message.
+std::string ErrorJsonLine(const std::string& argument, const OpenedImage& opened, int code,
+                          const std::string& message);
