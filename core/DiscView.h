@@ -41,6 +41,11 @@ DiscView DiscViewOfFile(const std::string& path, std::int64_t headerOffset);
 DiscView DiscViewOfSet(const DiscSetResult& set, DiscIndexKind kind);
 // The tracks of an open container; it must outlive the view.
 DiscView DiscViewOfContainer(CContainer& container);
+// What OpenTarget opened: the tracks of its set or container, or with no disc the plain image
+// file with the header at headerOffset. The view opens tracks in the disc's own mode.
+class CDisc;
+DiscView DiscViewOfTarget(const std::shared_ptr<CDisc>& disc, const std::string& file,
+                          std::int64_t headerOffset);
 
 // How one track's sectors lie in its bytes: the layout from the first sector's sync and mode,
 // the disc address from the view or, for a raw sector, from the address it carries. startLba
