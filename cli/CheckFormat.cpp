@@ -19,7 +19,8 @@ std::string Place(const DiscCheck& c) {
 void CheckText(const DiscCheck& check, std::ostream& out) {
     for (const Finding& f : check.findings)
         out << SeverityName(f.severity) << ' ' << f.rule << ' ' << f.field << ": found "
-            << OneLineText(f.found) << "; expected " << OneLineText(f.expected) << '\n';
+            << (f.found.empty() ? "nothing" : OneLineText(f.found)) << "; expected "
+            << OneLineText(f.expected) << '\n';
     if (check.findings.empty()) out << "no findings\n";
     if (check.bootFile.status == IsoStatus::Ok)
         out << "boot file " << OneLineText(check.bootFile.name) << ": " << Place(check) << '\n';

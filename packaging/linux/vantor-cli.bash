@@ -22,9 +22,7 @@ _vantor_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
             --) [[ -n $command ]] && dashdash=1 ;;
-            locate | show | set | check | export-boot | import-boot)
-                [[ -z $command ]] && command=${COMP_WORDS[i]}
-                ;;
+            locate | show | set | check | export-boot | import-boot) [[ -z $command ]] && command=${COMP_WORDS[i]} ;;
         esac
     done
 
