@@ -6,7 +6,7 @@
 #include "DiscSet.h"
 #include "HeaderView.h"
 #include "ImageOpen.h"
-#include "Latin1.h"
+#include "TextCodec.h"
 
 namespace {
 

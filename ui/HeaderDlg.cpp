@@ -8,6 +8,7 @@
 
 #include "ImageTarget.h"
 #include "Peripherals.h"
+#include "TextCodec.h"
 #include "resource.h"
 
 namespace {
@@ -397,7 +398,7 @@ ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
     how.opener = g_header.GetOpener();
     OpenedTarget target = OpenTarget(chosen, how);
     ImageToLoad load{std::move(target.image), target.StorePath(), std::string()};
-    if (target.hasTrack) load.trackName = Latin1DisplayName(target.displayName);
+    if (target.hasTrack) load.trackName = Utf8ToLatin1ForDisplay(target.displayName);
     // A folder, FIFO, missing or locked file is refused by the store like any other image.
     if (target.Ok() || target.status == TargetStatus::Unopenable) return load;
     AfxMessageBox(target.message);
