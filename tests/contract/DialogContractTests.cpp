@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "../core/SectorCheck.h"
-#include "../core/TestImages.h"
 #include "BootHeader.h"
 #include "DialogHelpers.h"
 #include "Driver.h"
 #include "HeaderDlg.h"
 #include "ImageFile.h"
 #include "RawSector.h"
+#include "SectorCheck.h"
+#include "TestImages.h"
 #include "VantorResources.h"
 #include "resource.h"
 
