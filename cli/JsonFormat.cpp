@@ -7,7 +7,7 @@
 #include "HeaderView.h"
 #include "ImageOpen.h"
 #include "JsonImage.h"
-#include "Latin1.h"
+#include "TextCodec.h"
 
 std::string JsonLine(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

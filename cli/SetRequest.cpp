@@ -6,8 +6,8 @@
 
 #include "Diagnostics.h"
 #include "JsonFormat.h"
-#include "Latin1.h"
 #include "SetOptions.h"
+#include "TextCodec.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "HeaderView.h"
 #include "ImageOpen.h"
 #include "Labels.h"
-#include "Latin1.h"
 #include "SetOptions.h"
+#include "TextCodec.h"
 
 std::string Printable(const std::string& latin1) {
     std::string shown;

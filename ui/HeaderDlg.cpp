@@ -10,6 +10,7 @@
 #include "Marshal.h"
 #include "Utf8Path.h"
 #include "Peripherals.h"
+#include "TextCodec.h"
 #include "resource.h"
 
 namespace {
@@ -138,7 +139,7 @@ std::string TitleFor(const std::string& name) {
 }
 
 std::string DisplayNameOf(const std::string& path) {
-    return Latin1DisplayName(Utf8Path(path).filename().u8string());
+    return Utf8ToLatin1ForDisplay(Utf8Path(path).filename().u8string());
 }
 
 std::string SearchingText(std::int64_t done, std::int64_t total) {
@@ -428,7 +429,7 @@ ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
     }
     ImageToLoad load{std::move(target.image), target.StorePath(), std::string(),
                      readOnlyFallback};
-    if (target.hasTrack) load.trackName = Latin1DisplayName(target.displayName);
+    if (target.hasTrack) load.trackName = Utf8ToLatin1ForDisplay(target.displayName);
     // A folder, FIFO, missing or locked file is refused by the store like any other image.
     if (target.Ok() || target.status == TargetStatus::Unopenable) return load;
     AfxMessageBox(target.message);

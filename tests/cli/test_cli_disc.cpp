@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/SectorCheck.h"
 #include "CliRunner.h"
+#include "SectorCheck.h"
 
 using namespace clitest;
 

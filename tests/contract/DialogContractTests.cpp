@@ -1,7 +1,7 @@
 // The main dialog driven as a user drives it, written once against Afx.h and the driver and run
 // on each backend: the real template, resources and header store, generated images answered
 // through the file dialog's responder, and every message box read and answered by the driver.
-#include "DialogFixture.h"
+#include "DialogSuiteFixture.h"
 
 PlatformDriver* g_driver = nullptr;
 

@@ -10,9 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DialogFixture.h"
 #include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
+#include "SampleHeader.h"
 #include "VantorResources.h"
 #include "resource.h"
 
@@ -27,12 +29,11 @@ QByteArray BootTrack(const QByteArray& title) {
     for (int i = 0; i < kTrackSize; ++i) bytes[i] = char(0x5A ^ (i & 0x3F));
     bytes.replace(
         0, 16, QByteArray("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x02\x00\x01", 16));
-    QByteArray header(256, ' ');
-    header.replace(0, 32, "SEGA SEGAKATANA SEGA ENTERPRISES");
-    header.replace(0x20, 16, "7A2C GD-ROM1/1  ");
-    header.replace(0x40, 10, "T-36801N  ");
-    header.replace(0x80, title.size(), title);
-    bytes.replace(16, 256, header);
+    const std::string header = testsupport::SampleHeaderString(
+        testsupport::Padding::Spaces, {{0x20, 16, "7A2C GD-ROM1/1  "},
+                                       {0x40, 10, "T-36801N  "},
+                                       {0x80, 127, title.toStdString()}});
+    bytes.replace(16, 256, QByteArray(header.data(), int(header.size())));
     return bytes;
 }
 
@@ -78,34 +79,18 @@ class DiscSetLoadTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        UseOwnProfileFolder();
-        AfxSetResources(&VantorResources());
-        static CWinApp app;
-        m_app = &app;
-        app.SetNamesFromExecutable(QCoreApplication::applicationFilePath().toStdString());
-        g_header.SetReporter([](const std::string& m) { AfxMessageBox(m); });
-        CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
-            if (m_answer.isEmpty()) return IDCANCEL;
-            d.m_strPathName = m_answer.toStdString();
-            return IDOK;
-        });
+        m_app = &StartDialogTestApp();
+        AnswerFileDialogWith(m_answer);
         CloseMessageBoxes(m_boxCloser, this, m_messages);
     }
 
     void init() {
-        QFile::remove(QString::fromStdString(m_app->m_strProfileName));
-        g_header.OpenAndLocate("");
-        m_messages.clear();
         m_answer.clear();
-        m_dlg = std::make_unique<CHeaderDlg>();
-        m_app->m_pMainWnd = m_dlg.get();
-        QVERIFY(m_dlg->Create());
+        QVERIFY(OpenMainDialog(*m_app, m_dlg, m_messages));
     }
 
     void cleanup() {
-        if (m_dlg) m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_app->m_pMainWnd = nullptr;
+        CloseMainDialog(*m_app, m_dlg);
         QDir(Path("set")).removeRecursively();
     }
 
