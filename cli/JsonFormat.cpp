@@ -37,7 +37,11 @@ nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage&
 }  // namespace
 
 std::string Quoted(const std::string& latin1) {
-    return nlohmann::json(Latin1ToUtf8(latin1)).dump();
+    return QuotedUtf8(Latin1ToUtf8(latin1));
+}
+
+std::string QuotedUtf8(const std::string& utf8) {
+    return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 const char* LayoutKey(SectorLayout layout) {

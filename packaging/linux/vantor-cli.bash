@@ -40,7 +40,7 @@ _vantor_cli() {
     local fields='--media-id --media-config --control-digits --ext-periph-digit --video-digit
         --os-digit --product-id --version --release-date --first-read-filename --manufacturer
         --title'
-    local options='-h --help --quiet --jobs'
+    local options='-h --help --quiet --jobs --allow-outside'
     case $command in
         show) options+=' --json' ;;
         set)
