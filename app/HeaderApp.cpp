@@ -1,6 +1,10 @@
 #include "HeaderApp.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "BootHeader.h"
+#include "CommandLine.h"
 #include "HeaderDlg.h"
 
 CHeaderApp::CHeaderApp() : CWinApp(nullptr) {}
@@ -12,6 +16,10 @@ BOOL CHeaderApp::InitInstance() {
     g_header.SetReporter([](const std::string& message) { AfxMessageBox(message); });
 
     CHeaderDlg dlg;
+    // "vantor FILE" opens FILE as Open would; a relative name is taken from the current folder.
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).u8string();
+    dlg.OpenOnStart(ImageFromCommandLine(m_arguments, here));
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

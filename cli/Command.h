@@ -38,7 +38,8 @@ public:
     // How an image of this run is opened: read-only or not, with the program's containers and
     // opener and the set rule given, for job's progress; turns, when given, keeps two writes
     // to one file apart.
-    ImageOpening Opening(bool readOnly, CImageJob& job, CFileTurns* turns = nullptr) const;
+    ImageOpening Opening(bool readOnly, CImageJob* job = nullptr,
+                         CFileTurns* turns = nullptr) const;
 
 private:
     bool m_first = true;
@@ -67,3 +68,6 @@ const std::vector<CommandRow>& Commands();
 std::unique_ptr<CCommand> MakeLocateCommand();
 std::unique_ptr<CCommand> MakeShowCommand();
 std::unique_ptr<CCommand> MakeSetCommand();
+std::unique_ptr<CCommand> MakeCheckCommand();
+std::unique_ptr<CCommand> MakeExportBootCommand();
+std::unique_ptr<CCommand> MakeImportBootCommand();

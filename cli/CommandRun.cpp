@@ -22,11 +22,11 @@ int CCommandRun::Finish(bool isSet, bool dryRun) {
     return CombinedStatus(images);
 }
 
-ImageOpening CCommandRun::Opening(bool readOnly, CImageJob& job, CFileTurns* turns) const {
+ImageOpening CCommandRun::Opening(bool readOnly, CImageJob* job, CFileTurns* turns) const {
     ImageOpening how;
     how.readOnly = readOnly;
     how.containers = &env.containers;
-    how.job = &job;
+    how.job = job;
     how.allowOutside = allowOutside;
     how.opener = &env.opener;
     how.turns = turns;

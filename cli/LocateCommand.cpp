@@ -20,7 +20,7 @@ public:
                 CBootHeader header;
                 OpenedImage opened;
                 if (auto status =
-                        OpenImage(header, job.path, run.Opening(true, job), job.err, opened)) {
+                        OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
                     job.status = *status;
                     return;
                 }

@@ -30,7 +30,7 @@ public:
                 OpenedImage opened;
                 try {
                     if (auto status =
-                            OpenImage(header, job.path, run.Opening(true, job), job.err, opened)) {
+                            OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
                         job.status = *status;
                         if (json)
                             job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "Locator.h"
 #include "MediaId.h"
-#include "Utf8Path.h"
 
 namespace {
-
-bool ReadExact(CImageFile& file, std::int64_t offset, unsigned char* buffer, std::size_t size) {
-    std::size_t got = 0;
-    return offset >= 0 && file.ReadAt(offset, buffer, size, got) == ReadStatus::Ok && got == size;
-}
 
 // Like ReadExact, but a failing read (not merely the end of the file) also raises ioError.
 bool ProbeRead(CImageFile& file, std::int64_t offset, unsigned char* buffer, std::size_t size,
@@ -95,6 +87,10 @@ LocateOutcome CBootHeader::Locate(std::unique_ptr<CImageFile> file, const std::s
     m_sectors = probe;
     m_sectorWritePending = false;
     m_areaWritePending = false;
+    m_attemptPending = false;
+    m_diskHeaderRead = false;
+    m_diskHeader = {};
+    m_lastWrite = {};
     return LocateOutcome::Located;
 }
 
@@ -104,6 +100,10 @@ void CBootHeader::ForgetSectors() {
     m_sectors.sectorStart = m_lHeaderOffset;
     m_sectorWritePending = false;
     m_areaWritePending = false;
+    m_attemptPending = false;
+    m_diskHeaderRead = false;
+    m_diskHeader = {};
+    m_lastWrite = {};
 }
 
 // Which sector layout holds the header, whether its EDC holds, and where the area block is.
@@ -120,17 +120,25 @@ bool CBootHeader::ProbeSectors(CImageFile& file, std::int64_t headerOffset, Sect
         ProbeRead(file, headerOffset - std::int64_t(leadSize), lead.data(), leadSize, ioError))
         shape = RecogniseLayout(lead.data(), leadSize);
 
-    // The bytes before a plain image's header can look like a raw sector's (eight zero bytes
-    // pass for a 2336-byte subheader): only a stored EDC that holds makes the sector raw.
+    // The bytes before a plain image's header can look like a 2336-byte sector's (eight zero
+    // bytes pass for a subheader): there a stored EDC that holds, here or in a neighbouring
+    // sector, makes the sector raw. A sync before the header makes it raw by itself; its EDC
+    // then says whether it is sealed or broken.
     std::array<unsigned char, 2352> sector{};
     if (IsRaw(shape)) {
         const SectorGeometry g = GeometryOf(shape);
         const std::int64_t start = headerOffset - std::int64_t(g.dataOffset);
-        if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError) &&
-            EdcMatches(shape, sector.data())) {
-            probe.layout = shape;
-            probe.sectorStart = start;
-            probe.edcOk = true;
+        if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError)) {
+            SectorSeal seal = SectorSeal::None;
+            if (EdcMatches(shape, sector.data()))
+                seal = SectorSeal::Valid;
+            else if (HasSync(shape) || NeighbourSealed(file, shape, start, ioError))
+                seal = SectorSeal::Broken;
+            if (seal != SectorSeal::None) {
+                probe.layout = shape;
+                probe.sectorStart = start;
+                probe.seal = seal;
+            }
         }
     }
 
@@ -151,11 +159,19 @@ bool CBootHeader::ProbeSectors(CImageFile& file, std::int64_t headerOffset, Sect
             const SectorGeometry g = GeometryOf(layout);
             const std::int64_t start = headerOffset - std::int64_t(g.dataOffset) +
                                        std::int64_t(areatext::kSectorsAfterHeader * g.sectorSize);
-            if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError) &&
-                EdcMatches(layout, sector.data())) {
-                probe.areaLayout = layout;
-                probe.areaSectorStart = start;
-                probe.areaEdcOk = true;
+            if (ProbeRead(file, start, sector.data(), g.sectorSize, ioError)) {
+                // Broken only in an image already known raw, and with its own lead-in intact.
+                SectorSeal seal = SectorSeal::None;
+                if (EdcMatches(layout, sector.data()))
+                    seal = SectorSeal::Valid;
+                else if (IsRaw(probe.layout) &&
+                         RecogniseLayout(sector.data(), g.dataOffset) == layout)
+                    seal = SectorSeal::Broken;
+                if (seal != SectorSeal::None) {
+                    probe.areaLayout = layout;
+                    probe.areaSectorStart = start;
+                    probe.areaSeal = seal;
+                }
             }
         }
         break;
@@ -163,43 +179,23 @@ bool CBootHeader::ProbeSectors(CImageFile& file, std::int64_t headerOffset, Sect
     return !ioError;
 }
 
-// Writes bytes at offset; inside a raw sector whose EDC held when located and still holds in
-// the file now, also the EDC/ECC recomputed over the file's sector with these bytes in it.
-// A write of ours that failed half-way leaves the EDC wrong for a reason we know: pending
-// then stands in for the EDC check, so the next save repairs the sector instead of giving up.
-bool CBootHeader::WriteUserBytes(SectorLayout layout, std::int64_t sectorStart, bool edcHeld,
-                                 bool& pending, std::int64_t offset, const unsigned char* bytes,
-                                 std::size_t size) {
-    std::array<unsigned char, 2352> sector{};
+// Whether the sector before or after the one at start is a sealed sector of the layout: then
+// the image is raw in that layout. An all-zero sector carries a zero EDC that holds, so a
+// zero EDC is no evidence.
+bool CBootHeader::NeighbourSealed(CImageFile& file, SectorLayout layout, std::int64_t start,
+                                  bool& ioError) {
     const SectorGeometry g = GeometryOf(layout);
-    const bool keepParity = IsRaw(layout) && edcHeld &&
-                            ReadExact(*m_pFile, sectorStart, sector.data(), g.sectorSize) &&
-                            (pending || EdcMatches(layout, sector.data()));
-    if (keepParity) pending = true;
-    if (!m_pFile->WriteAt(offset, bytes, size)) return false;
-    if (!keepParity) return true;
-    std::memcpy(sector.data() + (offset - sectorStart), bytes, size);
-    EncodeSector(layout, sector.data());
-    // Mode 1 keeps its 8 zero bytes between EDC and P out of the write.
-    if (!m_pFile->WriteAt(sectorStart + std::int64_t(g.edcOffset), sector.data() + g.edcOffset,
-                          rawsector::kEdcSize))
-        return false;
-    if (!m_pFile->WriteAt(sectorStart + std::int64_t(g.eccOffset), sector.data() + g.eccOffset,
-                          rawsector::kEccSize))
-        return false;
-    pending = false;
-    return true;
-}
-
-// Reads the header back through the path: a file replaced or moved since the load took our
-// write into the old file, which nobody can reach any more.
-bool CBootHeader::PathHoldsHeader() const {
-    if (m_path.empty() || !m_opener) return true;
-    const std::unique_ptr<CImageFile> check = m_opener(m_path, true);
-    std::array<unsigned char, kHeaderSize> bytes{};
-    return check && ReadExact(*check, m_lHeaderOffset, bytes.data(), m_headerBytesInFile) &&
-           std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(m_headerBytesInFile),
-                      m_header.begin());
+    std::array<unsigned char, 2352> sector{};
+    const std::int64_t step = std::int64_t(g.sectorSize);
+    for (const std::int64_t at : {start + step, start - step}) {
+        if (!ProbeRead(file, at, sector.data(), g.sectorSize, ioError)) continue;
+        const unsigned char* edc = sector.data() + g.edcOffset;
+        const bool zero = (edc[0] | edc[1] | edc[2] | edc[3]) == 0;
+        if (!zero && RecogniseLayout(sector.data(), g.dataOffset) == layout &&
+            EdcMatches(layout, sector.data()))
+            return true;
+    }
+    return false;
 }
 
 AreaTextState CBootHeader::GetAreaTextState() const {
@@ -210,59 +206,6 @@ AreaTextState CBootHeader::GetAreaTextState() const {
 
 std::string CBootHeader::ExpectedMediaId() const {
     return ::ExpectedMediaId(m_header.data(), m_header.size());
-}
-
-WriteOutcome CBootHeader::WriteBack() {
-    return WriteBack(WriteOptions{});
-}
-
-WriteOutcome CBootHeader::WriteBack(const WriteOptions& options) {
-    if (!m_pFile || !m_bLocated) return WriteOutcome::NothingToWrite;
-    // The image may have been deleted or cut short since it was searched: never write
-    // into a file that no longer has the header's place, and never make it longer.
-    std::error_code ec;
-    if (!m_path.empty() && !std::filesystem::exists(Utf8Path(m_path), ec))
-        return WriteOutcome::Failed;
-    const std::int64_t size = m_pFile->Size();
-    if (size < m_lHeaderOffset + std::int64_t(m_headerBytesInFile)) return WriteOutcome::Failed;
-
-    // Decide on the area texts first, from the file as it is now, so a refusal writes nothing.
-    bool writeArea = false;
-    std::array<unsigned char, areatext::kBlockSize> block{};
-    const AreaRegions regions = RegionsFromHeader(m_header.data(), m_header.size());
-    const bool symbolsChanged =
-        regions != RegionsFromHeader(m_fileHeader.data(), m_fileHeader.size());
-    if (options.areaText == AreaTextWrite::Require ||
-        (options.areaText == AreaTextWrite::FollowRegionChanges && symbolsChanged)) {
-        std::array<unsigned char, areatext::kBlockSize> current{};
-        AreaRegions stored{};
-        const bool recognised =
-            m_sectors.areaOffset >= 0 &&
-            ReadExact(*m_pFile, m_sectors.areaOffset, current.data(), current.size()) &&
-            RecogniseAreaBlock(current.data(), current.size(), stored);
-        if (!recognised) {
-            if (options.areaText == AreaTextWrite::Require) return WriteOutcome::AreaTextAbsent;
-        } else {
-            block = current;
-            RewriteAreaBlock(block.data(), block.size(), regions);
-            writeArea = block != current;
-        }
-    }
-
-    if (!WriteUserBytes(m_sectors.layout, m_sectors.sectorStart, m_sectors.edcOk,
-                        m_sectorWritePending, m_lHeaderOffset, m_header.data(),
-                        m_headerBytesInFile))
-        return WriteOutcome::Failed;
-    if (writeArea) {
-        if (!WriteUserBytes(m_sectors.areaLayout, m_sectors.areaSectorStart, m_sectors.areaEdcOk,
-                            m_areaWritePending, m_sectors.areaOffset, block.data(), block.size()))
-            return WriteOutcome::Failed;
-        m_sectors.areaBlock = block;
-    }
-    if (!PathHoldsHeader()) return WriteOutcome::Failed;
-    // Only after both writes, so that a failed area write is tried again by the next save.
-    m_fileHeader = m_header;
-    return WriteOutcome::Written;
 }
 
 std::string CBootHeader::GetField(HeaderField field) const {

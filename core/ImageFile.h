@@ -34,10 +34,19 @@ public:
     // (advisory on POSIX, LockFileEx on Windows), waited for at most timeoutMs.
     virtual LockStatus LockForWrite(int /*timeoutMs*/) { return LockStatus::Unsupported; }
     virtual void Unlock() {}
-    // The OS error (errno, or GetLastError on Windows) of the last call that failed, or 0.
+    // The OS error (errno, or GetLastError on Windows) of the last call that failed, or 0
+    // (also when a write was refused because it would have grown the file).
     virtual int LastOsError() const { return 0; }
+    // Whether path still names this open file: false once the file was deleted, or another
+    // file was moved over its name, since it was opened (our bytes would then reach nobody).
+    // Images that are not a file of their own at a path (a container's track, a test's image
+    // in memory) keep the default.
+    virtual bool StillAt(const std::string& /*path*/) { return true; }
 };
 
 // Opens a regular file (never a folder, FIFO or device) for reading, or for reading and
-// writing in place (never created, never truncated). Null when that is not possible.
+// writing in place (never created, never truncated, never grown: a write that would end past
+// the end of the file as it is at that moment is refused). The kind is checked on the open
+// descriptor, which is opened without waiting, so a FIFO swapped in under the name is refused
+// instead of blocking. Null when that is not possible.
 std::unique_ptr<CImageFile> OpenImageFile(const std::string& path, bool readOnly);

@@ -12,6 +12,13 @@ enum class SectorLayout : std::uint8_t {
     Mode2F1_2336, // the same without sync and address
 };
 
+// Whether a sector's stored EDC holds for its data.
+enum class SectorSeal : std::uint8_t {
+    None,    // plain data: no EDC to hold
+    Valid,   // raw, and the stored EDC is that of its data
+    Broken,  // raw by its structure, but the stored EDC is not that of its data
+};
+
 struct SectorGeometry {
     std::size_t sectorSize;  // bytes per sector in the image
     std::size_t dataOffset;  // where the 2048 user bytes start inside the sector
@@ -40,6 +47,13 @@ constexpr SectorGeometry GeometryOf(SectorLayout layout) {
 }
 
 constexpr bool IsRaw(SectorLayout layout) { return layout != SectorLayout::Plain; }
+
+// Whether the layout starts with the 12-byte sync, which plain data does not hold by chance:
+// such a sector is raw by its structure alone. The 2336-byte layout's eight subheader bytes
+// are no such mark (eight zero bytes pass for one).
+constexpr bool HasSync(SectorLayout layout) {
+    return layout == SectorLayout::Mode1_2352 || layout == SectorLayout::Mode2F1_2352;
+}
 
 // The layout of a sector whose user data starts right after lead[0..count): lead holds the
 // bytes that precede the user data in the file (fewer when the data starts near offset 0).

@@ -106,6 +106,13 @@ protected:                                               \
          *r = LRESULT(AFX_THIS->OnQueryDragIcon());                                 \
          return TRUE;                                                               \
      }},
+// WM_DROPFILES: the dropped files' paths (UTF-8), in the order the drop lists them.
+#define ON_WM_DROPFILES()                                                           \
+    {WM_DROPFILES, 0, 0, 0, AfxSig_vv,                                              \
+     [](CCmdTarget* t, WPARAM w, LPARAM l, UINT, LRESULT*) -> BOOL {                \
+         AFX_THIS->OnDropFiles(AfxDroppedFiles(w, l));                              \
+         return TRUE;                                                               \
+     }},
 #define ON_CONTROL(code, id, memberFxn)                                             \
     {WM_COMMAND, UINT(code), UINT(id), UINT(id), AfxSig_vv,                         \
      [](CCmdTarget* t, WPARAM, LPARAM, UINT, LRESULT*) -> BOOL {                    \
@@ -213,6 +220,9 @@ public:
     BOOL ShowWindow(int cmd);
     void SetFocus();
     BOOL RedrawWindow();
+    // Whether files dragged from the desktop may be dropped on the window now: the pointer
+    // shows it (where the system shows one) and each drop arrives as WM_DROPFILES.
+    void DragAcceptFiles(BOOL accept = TRUE);
     void GetClientRect(RECT* rect) const;
     // Moves, sizes and stacks the window as the SWP_ flags allow; insertAfter &wndTop puts it
     // above its siblings.
@@ -373,6 +383,9 @@ public:
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);
 
     std::string m_strAppName;      // application title
+    // The program's arguments after its name, UTF-8, as the command line gave them (the
+    // toolkit takes none of them).
+    std::vector<std::string> m_arguments;
     std::string m_strProfileName;  // full path of the profile file
     CWnd* m_pMainWnd = nullptr;
 
@@ -391,6 +404,15 @@ int AfxMessageBox(const std::string& text, UINT type = MB_OK);
 
 // Hands an address to the desktop's browser, with no shell in between.
 BOOL AfxOpenUrl(const std::string& url);
+
+// A question with three answers: yesLabel (IDYES), noLabel (IDNO) and Cancel (IDCANCEL, also
+// Escape and the close box). Modal to the main window like AfxMessageBox; while the program
+// ends it answers IDCANCEL without showing anything.
+int AfxQuestionBox(const std::string& text, const std::string& yesLabel,
+                   const std::string& noLabel);
+
+// The paths of a WM_DROPFILES message, UTF-8, in the drop's order; the drop's data is released.
+std::vector<std::string> AfxDroppedFiles(WPARAM wParam, LPARAM lParam);
 
 using AFX_THREADPROC = UINT (*)(void* param);
 // Starts a worker thread. Returns false when it cannot be started.

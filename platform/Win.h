@@ -60,6 +60,8 @@ constexpr WPARAM MAKEWPARAM(UINT lo, UINT hi) { return WPARAM((lo & 0xFFFF) | ((
 // Dialog results and standard identifiers.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 constexpr int IDC_STATIC = -1;
 
 // Window styles.
@@ -107,6 +109,7 @@ constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
@@ -150,6 +153,8 @@ constexpr int SM_CXICON = 11;
 constexpr int SM_CYICON = 12;
 
 constexpr int MB_OK = 0x0;
+constexpr int MB_YESNOCANCEL = 0x3;
+constexpr int MB_ICONQUESTION = 0x20;
 constexpr int MB_ICONEXCLAMATION = 0x30;
 constexpr int SW_SHOW = 5;
 constexpr UINT SWP_NOSIZE = 0x0001;

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "ImageTarget.h"
+#include "Marshal.h"
+#include "Utf8Path.h"
 #include "Peripherals.h"
 #include "resource.h"
 
 namespace {
-
-// Control check boxes in control flag order: bit values 8, 4, 2, 1 of each digit in turn.
-constexpr int kControlBoxes[CBootHeader::kControlFlagCount] = {
-    IDC_MOUSE, IDC_KEYBOARD, IDC_GUN, IDC_ANALOG_Y2, IDC_ANALOG_X2, IDC_ANALOG_Y1,
-    IDC_ANALOG_X1, IDC_ANALOG_L, IDC_ANALOG_R, IDC_EXP_DPAD, IDC_Z, IDC_Y,
-    IDC_X, IDC_D, IDC_C, IDC_START_A_B_DPAD};
-constexpr int kExtPeriphBoxes[CBootHeader::kExtPeriphFlagCount] = {IDC_MEM_CARD, IDC_MIC, IDC_PURU_PURU,
-                                                                   IDC_OTHER};
 
 using Getter = std::string (CBootHeader::*)() const;
 
@@ -81,19 +75,29 @@ const SavedField kSaveOrder[] = {
     {IDC_TITLE, HeaderField::Title, "Title", nullptr},
 };
 
-struct LoadParam {
-    CHeaderDlg* pDlg;
-};
-
 constexpr char kNothingToSave[] =
     "Nothing was saved: no image with a boot header is open.\n"
     "Open an image first; the header is written back where it was found.";
 constexpr char kCutShortIntro[] =
     "The image ends inside the boot header, so these fields could not be written:\n";
 constexpr char kCutShortOutro[] = "\nThey show what the file holds. Every other change was saved.";
+constexpr char kReadOnlySave[] =
+    "Nothing was saved: the image is read-only.\n"
+    "It was opened for reading because it cannot be written; make it writable and open it again.";
 constexpr char kSaveFailed[] =
     "The boot header could not be written to the image file.\n"
     "The file may have been moved, shortened or made read-only since it was opened.";
+
+// Whether saving text into field would change the copy: the setter leaves a field that shows
+// the text alone, and otherwise stores the text up to a zero byte, padded with spaces.
+bool WouldChange(HeaderField field, const std::string& text) {
+    if (text == g_header.GetField(field)) return false;
+    const HeaderFieldInfo& info = FieldInfo(field);
+    std::string stored = text.substr(0, std::min(text.find('\0'), std::size_t(info.length)));
+    stored.resize(info.length, ' ');
+    const unsigned char* bytes = g_header.HeaderBytes().data() + info.offset;
+    return stored != std::string(reinterpret_cast<const char*>(bytes), info.length);
+}
 
 }  // namespace
 
@@ -123,6 +127,18 @@ std::string HyphenateProductId(std::string id) {
 
 std::string CatalogAddressFor(const std::string& productId) {
     return std::string("http://") + kCatalogHost + "/cgi-bin/dc_soft.cgi?key_id=" + PercentEncode(productId);
+}
+
+std::string SaveChangesQuestion(const std::string& name) { return "Save changes to " + name + "?"; }
+
+std::string NoHeaderStatus(const std::string& name) { return "No boot header found in " + name; }
+
+std::string TitleFor(const std::string& name) {
+    return name.empty() ? std::string(kProgramTitle) : name + " - " + kProgramTitle;
+}
+
+std::string DisplayNameOf(const std::string& path) {
+    return Latin1DisplayName(Utf8Path(path).filename().u8string());
 }
 
 std::string SearchingText(std::int64_t done, std::int64_t total) {
@@ -175,6 +191,7 @@ BEGIN_MESSAGE_MAP(CHeaderDlg, CDialog)
     ON_NOTIFY_EX(TTN_NEEDTEXTA, 0, &CHeaderDlg::OnToolTipText)
     ON_WM_DESTROY()
     ON_WM_TIMER()
+    ON_WM_DROPFILES()
     END_MESSAGE_MAP()
 
     CHeaderDlg::CHeaderDlg(CWnd* pParent) : CDialog(IDD_VANTOR_DIALOG, pParent) {
@@ -244,6 +261,10 @@ BOOL CHeaderDlg::OnInitDialog() {
     SendDlgItemMessage(IDC_MANUFACTURER, EM_LIMITTEXT, 16, 0);
     SendDlgItemMessage(IDC_TITLE, EM_LIMITTEXT, 127, 0);
 
+    SetWindowText(TitleFor(m_strShownName));
+    DragAcceptFiles(TRUE);
+    // The image named on the command line loads once the dialog runs, as if chosen in Open.
+    if (!m_strStartPath.empty()) StartLoad(m_strStartPath);
     return TRUE;
 }
 
@@ -301,7 +322,28 @@ void CHeaderDlg::FillFields() {
         SendDlgItemMessage(box.id, BM_SETCHECK, (g_header.*box.get)() == box.symbol ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void CHeaderDlg::OnSave() {
+void CHeaderDlg::OnSave() { SaveFields(); }
+
+bool CHeaderDlg::HasUnsavedEdits() {
+    // Without a header there is nothing a save could keep; during a load the fields are the
+    // load's to fill.
+    if (Loading() || m_strShownName.empty() || !g_header.IsLocated()) return false;
+    for (const SavedField& saved : kSaveOrder) {
+        const std::string stored = g_header.GetField(saved.field);
+        if (saved.symbol) {
+            if ((IsDlgButtonChecked(saved.id) == BST_CHECKED) != (stored == saved.symbol)) return true;
+        } else if (WouldChange(saved.field, GetDlgItemText(saved.id))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CHeaderDlg::SaveFields() {
+    if (m_bReadOnly && g_header.IsLocated()) {
+        AfxMessageBox(kReadOnlySave);
+        return false;
+    }
     // Only what the user changed goes through its setter: a field whose text (or box) still
     // shows the header copy, that is what was loaded or last saved, keeps its stored bytes
     // exactly, those after a first zero byte included.
@@ -338,9 +380,11 @@ void CHeaderDlg::OnSave() {
         case WriteOutcome::Written: break;
         case WriteOutcome::NothingToWrite: AfxMessageBox(kNothingToSave); break;
         case WriteOutcome::Failed:
+        case WriteOutcome::Busy:
+        case WriteOutcome::Conflict:
         case WriteOutcome::AreaTextAbsent: AfxMessageBox(kSaveFailed); break;
     }
-    if (refused.empty()) return;
+    if (refused.empty()) return outcome == WriteOutcome::Written;
     // The refused fields show the copy again, which is what the file holds; Undo agrees.
     std::string names;
     for (const SavedField* saved : refused) {
@@ -353,39 +397,13 @@ void CHeaderDlg::OnSave() {
         names += (names.empty() ? "" : ", ") + std::string(saved->name);
     }
     if (outcome == WriteOutcome::Written) AfxMessageBox(kCutShortIntro + names + kCutShortOutro);
+    return false;
 }
 
 void CHeaderDlg::OnUndo() { FillFields(); }
 
 void CHeaderDlg::OnSearchProdId() {
     AfxOpenUrl(CatalogAddressFor(HyphenateProductId(GetDlgItemText(IDC_PRODUCT_ID))));
-}
-
-void CHeaderDlg::OnOpen() {
-    CWinApp* pApp = AfxGetApp();
-    const std::string strDefDir = pApp ? pApp->GetProfileString("VANTOR", "DEFDIR") : std::string();
-
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                    kImageFilter);
-    dlg.m_ofn.lpstrTitle = "Open Image";
-    dlg.m_ofn.lpstrInitialDir = strDefDir.c_str();
-    const std::intptr_t result = dlg.DoModal();
-    SetFocus();
-    if (result != IDOK) return;
-
-    g_strImagePath = dlg.GetPathName();
-    if (pApp) pApp->WriteProfileString("VANTOR", "DEFDIR", FolderOfPath(g_strImagePath).c_str());
-
-    // Open goes grey before the worker exists, so a second activation cannot start a second load.
-    GetDlgItem(IDC_OPEN)->EnableWindow(FALSE);
-    m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, FALSE);
-    m_bCancelLoad = false;
-    auto* param = new LoadParam{this};
-    if (!AfxBeginThread(LoadHeaderThread, param)) {
-        delete param;
-        GetDlgItem(IDC_OPEN)->EnableWindow(TRUE);
-        m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, TRUE);
-    }
 }
 
 std::vector<const CContainerFormat*> g_containerFormats;
@@ -396,7 +414,20 @@ ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
     how.containers = g_containerFormats;
     how.opener = g_header.GetOpener();
     OpenedTarget target = OpenTarget(chosen, how);
-    ImageToLoad load{std::move(target.image), target.StorePath(), std::string()};
+    // An image that cannot be written is shown all the same, for reading only.
+    bool readOnlyFallback = false;
+    if (!target.Ok() && !how.readOnly) {
+        how.readOnly = true;
+        OpenedTarget readable = OpenTarget(chosen, how);
+        how.readOnly = false;
+        if (readable.Ok()) {
+            target = std::move(readable);
+            options.readOnly = true;
+            readOnlyFallback = true;
+        }
+    }
+    ImageToLoad load{std::move(target.image), target.StorePath(), std::string(),
+                     readOnlyFallback};
     if (target.hasTrack) load.trackName = Latin1DisplayName(target.displayName);
     // A folder, FIFO, missing or locked file is refused by the store like any other image.
     if (target.Ok() || target.status == TargetStatus::Unopenable) return load;
@@ -409,52 +440,43 @@ ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
 }
 
 UINT LoadHeaderThread(void* pParam) {
-    auto* param = static_cast<LoadParam*>(pParam);
-    CHeaderDlg* pDlg = param->pDlg;
+    auto* job = static_cast<CLoadJob*>(pParam);
+    CHeaderDlg* pDlg = &job->Dialog();
 
     pDlg->GetDlgItem(IDC_OPEN)->EnableWindow(FALSE);
     pDlg->GetDlgItem(IDC_SAVE)->EnableWindow(FALSE);
     pDlg->GetDlgItem(IDC_UNDO)->EnableWindow(FALSE);
-    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, FALSE);
-    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_SAVE_HEADER, FALSE);
-    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_EDIT_UNDO_HEADER, FALSE);
-    pDlg->m_searchProgress.total = 0;
-    pDlg->m_searchProgress.done = 0;
+    pDlg->ToolBar().SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, FALSE);
+    pDlg->ToolBar().SendMessage(TB_ENABLEBUTTON, ID_FILE_SAVE_HEADER, FALSE);
+    pDlg->ToolBar().SendMessage(TB_ENABLEBUTTON, ID_EDIT_UNDO_HEADER, FALSE);
     pDlg->SetDlgItemText(IDC_STATUS, SearchingText(0, 0));
     // The dialog's thread shows how far the search has come, from the counter it updates.
-    pDlg->m_bSearching = true;
     pDlg->SetTimer(kProgressTimer, kProgressInterval);
 
     LocateOptions options;
-    options.cancel = &pDlg->m_bCancelLoad;
-    options.progress = &pDlg->m_searchProgress;
+    options.cancel = &job->CancelFlag();
+    options.progress = &job->Progress();
     ImageToLoad load = ImageToSearch(g_strImagePath, options);
     const std::string trackName = load.trackName;
+    const bool readOnly = load.readOnly;
     const LocateOutcome outcome = g_header.Locate(std::move(load.image), load.path, options);
-    pDlg->m_lastLoadOutcome = outcome;
+    // No header: nothing of the image before may show as if it were this one's.
+    if (outcome == LocateOutcome::NotLocated) g_header.SetHeaderBytes({});
 
-    pDlg->m_bSearching = false;
     pDlg->KillTimer(kProgressTimer);
-    // A disc set names the track it opened.
-    const bool opened = outcome == LocateOutcome::Located || outcome == LocateOutcome::NotLocated;
-    pDlg->SetDlgItemText(IDC_STATUS, opened ? trackName : std::string());
-    pDlg->GetDlgItem(IDC_OPEN)->EnableWindow(TRUE);
-    pDlg->GetDlgItem(IDC_SAVE)->EnableWindow(TRUE);
-    pDlg->GetDlgItem(IDC_UNDO)->EnableWindow(TRUE);
-    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_OPEN_IMAGE, TRUE);
-    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_FILE_SAVE_HEADER, TRUE);
-    pDlg->m_wndToolBar.SendMessage(TB_ENABLEBUTTON, ID_EDIT_UNDO_HEADER, TRUE);
-    pDlg->FillFields();
-
-    ++pDlg->m_nLoadsFinished;
-    delete param;
+    // The end on the dialog's thread, so that nothing sees the job over before the dialog
+    // shows its result.
+    AfxOnGui([&] {
+        pDlg->LoadEnded(outcome, readOnly, trackName);
+        job->Finish(outcome, readOnly);
+    });
     return 0;
 }
 
 void CHeaderDlg::OnDestroy() {
     // Closing during a load: the search stops, and the platform waits for the worker's last
     // steps before the controls go.
-    m_bCancelLoad = true;
+    m_load.Cancel();
     CDialog::OnDestroy();
 }
 
@@ -463,61 +485,7 @@ void CHeaderDlg::OnTimer(UINT_PTR nIDEvent) {
         CDialog::OnTimer(nIDEvent);
         return;
     }
-    if (!m_bSearching) return;
-    const std::string text = SearchingText(m_searchProgress.done, m_searchProgress.total);
+    if (!m_load.Running()) return;
+    const std::string text = SearchingText(m_load.Progress().done, m_load.Progress().total);
     if (GetDlgItemText(IDC_STATUS) != text) SetDlgItemText(IDC_STATUS, text);
 }
-
-// ---- Peripheral digits and their check boxes ----
-
-void CHeaderDlg::OnChangeControlDigits() {
-    char digits[5];
-    GetDlgItemText(IDC_CONTROL_DIGITS, digits, sizeof digits);
-    g_header.DecodeControlDigits(digits);
-    std::array<std::uint8_t, CBootHeader::kControlFlagCount> flags{};
-    g_header.GetControlFlags(flags);
-    for (std::size_t i = 0; i < flags.size(); ++i)
-        SendDlgItemMessage(kControlBoxes[i], BM_SETCHECK, flags[i] ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void CHeaderDlg::OnChangeExtPeriphDigit() {
-    char digit[2];
-    GetDlgItemText(IDC_EXTPERIPH_DIGIT, digit, sizeof digit);
-    g_header.DecodeExtPeriphDigit(digit);
-    std::array<std::uint8_t, CBootHeader::kExtPeriphFlagCount> flags{};
-    g_header.GetExtPeriphFlags(flags);
-    for (std::size_t i = 0; i < flags.size(); ++i)
-        SendDlgItemMessage(kExtPeriphBoxes[i], BM_SETCHECK, flags[i] ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void CHeaderDlg::OnChangeVideoDigit() {
-    char digit[2];
-    GetDlgItemText(IDC_VIDEO_DIGIT, digit, sizeof digit);
-    SendDlgItemMessage(IDC_VGA_BOX, BM_SETCHECK, VideoFlagOn(digit) ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void CHeaderDlg::OnChangeOsDigit() {
-    char digit[2];
-    GetDlgItemText(IDC_OS_DIGIT, digit, sizeof digit);
-    SendDlgItemMessage(IDC_SEGA_OS, BM_SETCHECK, OsFlagOn(digit) ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void CHeaderDlg::OnControlBox() {
-    std::array<std::uint8_t, CBootHeader::kControlFlagCount> flags{};
-    for (std::size_t i = 0; i < flags.size(); ++i)
-        flags[i] = std::uint8_t(IsDlgButtonChecked(kControlBoxes[i]) & 0xFF);
-    SetDlgItemText(IDC_CONTROL_DIGITS, CBootHeader::EncodeControlDigits(flags));
-}
-
-void CHeaderDlg::OnExtPeriphBox() {
-    std::array<std::uint8_t, CBootHeader::kExtPeriphFlagCount> flags{};
-    for (std::size_t i = 0; i < flags.size(); ++i)
-        flags[i] = std::uint8_t(IsDlgButtonChecked(kExtPeriphBoxes[i]) & 0xFF);
-    SetDlgItemText(IDC_EXTPERIPH_DIGIT, CBootHeader::EncodeExtPeriphDigit(flags));
-}
-
-void CHeaderDlg::OnVideoBox() {
-    SetDlgItemText(IDC_VIDEO_DIGIT, VideoDigitFor(IsDlgButtonChecked(IDC_VGA_BOX) != 0));
-}
-
-void CHeaderDlg::OnOsBox() { SetDlgItemText(IDC_OS_DIGIT, OsDigitFor(IsDlgButtonChecked(IDC_SEGA_OS) != 0)); }

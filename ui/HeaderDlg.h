@@ -10,6 +10,7 @@
 #include "Afx.h"
 #include "BootHeader.h"
 #include "ImageTarget.h"
+#include "LoadJob.h"
 #include "Paths.h"
 #include "StatusLabel.h"
 
@@ -37,6 +38,19 @@ inline constexpr char kImageFilter[] =
     "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
     "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||";
 
+// The question before unsaved edits would be lost, and its two answers besides Cancel.
+std::string SaveChangesQuestion(const std::string& name);
+inline constexpr char kSaveAnswer[] = "&Save";
+inline constexpr char kDontSaveAnswer[] = "Do&n't Save";
+// The status line after a load: the image opened for reading only, or without a header.
+inline constexpr char kReadOnlyStatus[] = "Read-only";
+std::string NoHeaderStatus(const std::string& name);
+// The title bar: "NAME - Vantor" while an image is loaded, "Vantor" otherwise.
+inline constexpr char kProgramTitle[] = "Vantor";
+std::string TitleFor(const std::string& name);
+// A path's file name as the dialog shows it (Latin-1).
+std::string DisplayNameOf(const std::string& path);
+
 // Container formats the program links (a .chd); the application fills it in before loading.
 extern std::vector<const CContainerFormat*> g_containerFormats;
 
@@ -49,6 +63,7 @@ struct ImageToLoad {
     std::unique_ptr<CImageFile> image;
     std::string path;  // what the store checks its saves against
     std::string trackName;
+    bool readOnly = false;  // opened for reading only because writing was refused
 };
 ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options);
 
@@ -59,10 +74,26 @@ public:
 
     void FillFields();
 
-    // What the last load found, and how many loads have ended (both only ever grow or change
-    // on the worker; the dialog's thread reads them).
-    std::atomic<LocateOutcome> m_lastLoadOutcome{LocateOutcome::NotLocated};
-    std::atomic<int> m_nLoadsFinished{0};
+    // What the last load found, and how many loads have ended.
+    LocateOutcome LastLoadOutcome() const { return m_load.Outcome(); }
+    int LoadsFinished() const { return m_load.Finished(); }
+    bool Loading() const { return m_load.Running(); }
+    // Whether the image shown was opened for reading only (it cannot be written).
+    bool ImageReadOnly() const { return m_bReadOnly; }
+
+    // Opens path (UTF-8) once the dialog is up, as if chosen in Open; before DoModal.
+    void OpenOnStart(const std::string& path) { m_strStartPath = path; }
+    // Loads path in the background as Open does after its file dialog: DEFDIR, the status
+    // line, the commands greyed until the load ends. False when a load already runs.
+    bool StartLoad(const std::string& path);
+    // Whether any field or box differs from the header as loaded or last saved, with an
+    // image that holds a header open.
+    bool HasUnsavedEdits();
+    // Asks whether to save unsaved edits before they would go: true to go on (saved, or not
+    // wanted), false to stay (Cancel, or the save failed). True at once without edits.
+    bool ConfirmLeavingEdits();
+    // Saves what the user changed; true when every change reached the file.
+    bool SaveFields();
 
     // Handlers; public so that the message table and the worker can reach them.
     void OnSysCommand(UINT nID, LPARAM lParam);
@@ -83,6 +114,12 @@ public:
     void OnOsBox();
     void OnDestroy();
     void OnTimer(UINT_PTR nIDEvent);
+    void OnDropFiles(const std::vector<std::string>& paths);
+    void OnCancel() override;
+
+    // The worker's end of a load, on the dialog's thread: the status line, the title bar, the
+    // commands and the fields.
+    void LoadEnded(LocateOutcome outcome, bool readOnly, const std::string& trackName);
 
     CToolBar& ToolBar() { return m_wndToolBar; }
     CStatusLabel& StatusLabel() { return m_statusLabel; }
@@ -109,16 +146,17 @@ protected:
     CToolBar m_wndToolBar;
     HICON m_hIcon;
 
-    // Raised when the dialog closes; a running search stops at its next chunk.
-    std::atomic<bool> m_bCancelLoad{false};
-    // How far the running search has come (the search writes it, the progress timer reads it),
-    // and whether one runs.
-    SearchProgress m_searchProgress;
-    std::atomic<bool> m_bSearching{false};
+    // The load in the background: what it loads, cancel, progress, result.
+    CLoadJob m_load{*this};
+    // The image shown, as the title bar names it (empty: none), and whether it is read-only.
+    std::string m_strShownName;
+    bool m_bReadOnly = false;
+    std::string m_strStartPath;
 
-    friend UINT LoadHeaderThread(void* pParam);
+    void EnableCommands(BOOL enable);
     DECLARE_MESSAGE_MAP()
 };
 
-// The background load: search the chosen image, then refill the dialog.
+
+// The background load of a CLoadJob: search the chosen image, then refill the dialog.
 UINT LoadHeaderThread(void* pParam);

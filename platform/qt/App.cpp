@@ -55,9 +55,9 @@ BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const c
 }
 
 int AfxWinMain(int argc, char** argv) {
-    // The program takes no arguments. Qt sees only the program's name, so that none of its own
-    // options ("-platform nosuch", "-style", "-reverse", ...) can change or stop the program;
-    // QT_QPA_PLATFORM and the other environment variables still work.
+    // Qt sees only the program's name, so that none of its own options ("-platform nosuch",
+    // "-style", "-reverse", ...) can change or stop the program; QT_QPA_PLATFORM and the other
+    // environment variables still work. The program reads its arguments itself.
     static char fallbackName[] = "vantor";
     char* qtArgv[] = {argc > 0 && argv && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
@@ -65,6 +65,9 @@ int AfxWinMain(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("vantor"));
     CWinApp* pApp = AfxGetApp();
     if (!pApp) return 1;
+    pApp->m_arguments.clear();
+    for (int i = 1; i < argc && argv; ++i)
+        if (argv[i]) pApp->m_arguments.emplace_back(argv[i]);
     pApp->SetNamesFromExecutable(
         QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
     if (!pApp->InitInstance()) return pApp->ExitInstance();
@@ -92,6 +95,33 @@ int AfxMessageBox(const std::string& text, UINT type) {
         box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
         box.exec();
         return IDOK;
+    });
+}
+
+int AfxQuestionBox(const std::string& text, const std::string& yesLabel,
+                   const std::string& noLabel) {
+    if (AfxIsEnding()) return IDCANCEL;
+    return AfxOnGui([&]() -> int {
+        CWnd* main = AfxGetMainWnd();
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner && main && main->m_hWnd) owner = AfxWidget(main->m_hWnd);
+        VMessageBox box(owner);
+        box.setWindowTitle(
+            QString::fromLatin1(AfxGetApp() ? AfxGetApp()->m_strAppName.c_str() : ""));
+        box.setText(Latin1(text));
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(Latin1(yesLabel));
+        box.button(QMessageBox::No)->setText(Latin1(noLabel));
+        // Enter takes the first answer; Escape and the close box are Cancel.
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+        box.exec();
+        const QAbstractButton* clicked = box.clickedButton();
+        if (clicked == box.button(QMessageBox::Yes)) return IDYES;
+        if (clicked == box.button(QMessageBox::No)) return IDNO;
+        return IDCANCEL;
     });
 }
 

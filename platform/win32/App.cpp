@@ -3,6 +3,8 @@
 
 #include "Marshal.h"
 #include "Win32Backend.h"
+// Needs <windows.h> first, which the line above brings in.
+#include <shellapi.h>
 
 HINSTANCE AfxInstance() { return ::GetModuleHandleW(nullptr); }
 
@@ -11,16 +13,28 @@ HWND AfxOwnerWindow() {
     return main && main->m_hWnd && ::IsWindow(main->m_hWnd) ? main->m_hWnd : nullptr;
 }
 
-HICON CWinApp::LoadIcon(UINT id) const { return AfxIconFromImage(int(id)); }
+HICON CWinApp::LoadIcon(UINT id) const {
+    // The program's own icon group holds every size Windows asks for, the drawing is the fallback.
+    if (HANDLE icon = ::LoadImageW(AfxInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0,
+                                   LR_DEFAULTSIZE | LR_SHARED))
+        return static_cast<HICON>(icon);
+    return AfxIconFromImage(int(id));
+}
 
 int AfxWinMain(int, char**) {
-    // The program takes no arguments; the command line is not read.
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
     ::InitCommonControlsEx(&controls);
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
+    // The wide command line, so that any file name arrives whatever the code page.
+    app->m_arguments.clear();
+    int count = 0;
+    if (LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) app->m_arguments.push_back(AfxUtf8FromWide(args[i]));
+        ::LocalFree(args);
+    }
     std::vector<wchar_t> path(32768);
     const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
     app->SetNamesFromExecutable(AfxUtf8FromWide(std::wstring(path.data(), length)));

@@ -2,6 +2,8 @@
 target_sources(vantor_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/App.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Drop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Dpi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Marshal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Window.cpp
@@ -9,6 +11,7 @@ target_sources(vantor_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Images.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OpenFileName.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Profile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuestionBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Shell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolBarControl.cpp)

@@ -33,6 +33,21 @@ private:
     int m_fd;
 };
 
+// Reports the arguments the application was handed, one a line.
+class ForwardApp : public CWinApp {
+public:
+    explicit ForwardApp(int fd) : m_fd(fd) {}
+    BOOL InitInstance() override {
+        std::string report;
+        for (const std::string& a : m_arguments) report += a + "\n";
+        [[maybe_unused]] ssize_t n = write(m_fd, report.data(), report.size());
+        return FALSE;
+    }
+
+private:
+    int m_fd;
+};
+
 struct Started {
     bool exited = false;  // ended by returning, not by a signal
     int code = -1;
@@ -40,6 +55,7 @@ struct Started {
 };
 
 // Runs AfxWinMain with these arguments in a child process (one application per process).
+template <class App = ArgsApp>
 Started Start(const std::vector<std::string>& args) {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -51,7 +67,7 @@ Started Start(const std::vector<std::string>& args) {
         std::vector<char*> argv;
         for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
-        ArgsApp app(fds[1]);
+        App app(fds[1]);
         const int code = AfxWinMain(int(copy.size()), argv.data());
         _exit(code);
     }
@@ -97,8 +113,20 @@ const ArgsCase kCases[] = {
     {"StyleSheetFile", {"-stylesheet", "/nonexistent/sheet.qss"}},
     {"PluginPath", {"-platformpluginpath", "/nonexistent"}},
     {"AnImageName", {"game.cdi"}},
+    {"OptionsThenAnImage", {"-style", "fusion", "-platform", "xcb", "my game.cdi"}},
+    {"NonAsciiName", {"Sp\xC3\xAF" "el.cdi"}},
     {"DoubleDashAndEmpty", {"--", "", "--help"}},
 };
+
+// The program reads its arguments itself: every one reaches the application as given, Qt's
+// options included, while Qt sees none of them.
+TEST_P(Arguments, ReachTheApplicationUnchanged) {
+    const Started s = Start<ForwardApp>(GetParam().args);
+    ASSERT_TRUE(s.exited);
+    std::string expected;
+    for (const std::string& a : GetParam().args) expected += a + "\n";
+    EXPECT_EQ(s.report, expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Arguments, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ArgsCase>& info) {

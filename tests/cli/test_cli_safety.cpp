@@ -3,18 +3,27 @@
 // memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Cli.h"
 #include "CliRunner.h"
+#include "SectorCheck.h"
 #include "TestImages.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 using clitest::Joined;
 using clitest::RunCli;
@@ -322,5 +331,114 @@ TEST_P(ShowJsonOutOfMemory, StillGivesTheImagesObject) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, ShowJsonOutOfMemory, ::testing::ValuesIn(kMemoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a raw header sector whose EDC fails ----
+
+constexpr std::size_t kRaw = 2352;
+
+// Raw Mode 1 sectors, the header at the start of sector 0's user data, that sector's EDC broken.
+std::vector<unsigned char> BrokenSectorImage() {
+    std::mt19937 rng(2352);
+    testimage::Recipe r;
+    r.sectors = 8;
+    r.headerSector = 0;
+    r.junk = 0;
+    r.area = false;
+    std::vector<unsigned char> bytes = testimage::Build(r, rng).bytes;
+    bytes[2064] ^= 0x01;  // the sector's EDC
+    return bytes;
+}
+
+bool HeaderSectorSealed(const std::vector<unsigned char>& bytes) {
+    return EdcMatches(SectorLayout::Mode1_2352, bytes.data());
+}
+
+struct SealCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the image
+    const char* out;                // in stdout
+    const char* err;                // in stderr ("" for none at all)
+    bool titleWritten;
+    bool sealed;  // the sector's EDC holds afterwards
+};
+void PrintTo(const SealCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const SealCase kSealCases[] = {
+    {"ShowJsonNamesTheRawLayout",
+     {"show", "--json", "@"},
+     "\"sector\":{\"layout\":\"mode1_2352\",\"edc_ok\":false}",
+     "",
+     false,
+     false},
+    {"ShowTextSaysTheEdcFails", {"show", "@"}, "Mode 1", "", false, false},
+    {"SetLeavesTheSectorAndSaysSo", {"set", "--title", "NEW", "@"}, "", "--reseal", true, false},
+    {"SetResealsWhenAsked", {"set", "--reseal", "--title", "NEW", "@"}, "", "", true, true},
+    {"DryRunNamesTheReseal",
+     {"set", "--dry-run", "--reseal", "--title", "NEW", "@"},
+     "edc_ecc: header sector at 0 (mode1_2352) recomputed",
+     "",
+     false,
+     false},
+};
+
+class BrokenSector : public ::testing::TestWithParam<SealCase> {};
+
+TEST_P(BrokenSector, IsToldApartAndResealedOnlyWhenAsked) {
+    const SealCase& c = GetParam();
+    clitest::TempDir dir;
+    const std::string path = Joined(dir.Path(), "game.bin");
+    const std::vector<unsigned char> original = BrokenSectorImage();
+    clitest::WriteBytes(path, original);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a == "@" ? path : a);
+
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    if (*c.err)
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    else
+        EXPECT_EQ(r.err, "");
+    if (args[0] == "show" && args[1] == path) {
+        EXPECT_NE(r.out.find("EDC fails its check"), std::string::npos) << r.out;
+    }
+    const std::vector<unsigned char> after = clitest::ReadBytes(path);
+    ASSERT_EQ(after.size(), original.size());
+    EXPECT_EQ(
+        std::string(after.begin() + 16 + kTitleAt, after.begin() + 16 + kTitleAt + 3) == "NEW",
+        c.titleWritten);
+    EXPECT_EQ(HeaderSectorSealed(after), c.sealed);
+    // Left as stored: the EDC and ECC bytes keep their old values.
+    if (!c.sealed) {
+        EXPECT_TRUE(
+            std::equal(after.begin() + 2064, after.begin() + kRaw, original.begin() + 2064));
+    }
+    // Every other sector as it was.
+    EXPECT_TRUE(std::equal(after.begin() + kRaw, after.end(), original.begin() + kRaw));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, BrokenSector, ::testing::ValuesIn(kSealCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Another program holds the image's write lock for the whole wait: nothing is written.
+TEST(CliWrite, BusyImageIsNamedAsSuchAndLeftAlone) {
+    clitest::TempDir dir;
+    const std::string path = Joined(dir.Path(), "game.bin");
+    MakeTrack(path);
+    const std::string before = vt::ReadAll(path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const RunResult r = RunCli({"set", "--title", "NEW", path});
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "vantor-cli: cannot write " + path +
+                         ": the image is being written by another program\n");
+    EXPECT_EQ(vt::ReadAll(path), before);
+}
+#endif
 
 }  // namespace

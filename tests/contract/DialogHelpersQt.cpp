@@ -1,5 +1,11 @@
 // The main dialog suite's helpers on the Qt backend.
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <filesystem>
 #include <QTimer>
 
 #include "DialogHelpers.h"
@@ -9,9 +15,60 @@ void RunLater(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, qApp, std::move(fn));
 }
 
+bool WindowShown(CWnd& dlg) {
+    return dlg.m_hWnd && AfxWidget(dlg.m_hWnd)->isVisible();
+}
+
+void ClickCloseBox(CWnd& dlg) {
+    // The close event the window system sends for the close box.
+    if (dlg.m_hWnd) AfxWidget(dlg.m_hWnd)->close();
+}
+
 CWnd* ModalDialogAbove(CWnd& owner) {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || !owner.m_hWnd || modal == AfxWidget(owner.m_hWnd))
         return nullptr;
     return CWnd::FromHandle(AfxHandle(modal));
+}
+
+std::shared_ptr<void> MakeUnwritable(const std::string& path) {
+    // Permissions bind everyone but root.
+    if (::geteuid() == 0) return nullptr;
+    if (::chmod(path.c_str(), 0444) != 0) return nullptr;
+    struct Writable {
+        std::string path;
+        ~Writable() { ::chmod(path.c_str(), 0644); }
+    };
+    auto restore = std::make_shared<Writable>();
+    restore->path = path;
+    return restore;
+}
+
+int RunTestUnprivileged(const std::string& testName) {
+    // The user nobody; the executable is copied where that user may run it, as the build
+    // folder may lie in root's home.
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNoGroup = 65534;
+    char folder[] = "/tmp/vantor-nobody-XXXXXX";
+    if (!::mkdtemp(folder)) return -1;
+    const std::string copy = std::string(folder) + "/suite";
+    std::error_code error;
+    std::filesystem::copy_file("/proc/self/exe", copy, error);
+    if (error || ::chmod(folder, 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) return -1;
+    const std::string filter = "--gtest_filter=" + testName;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec in a threaded process.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNoGroup) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(126);
+        char* argv[] = {const_cast<char*>(copy.c_str()), const_cast<char*>(filter.c_str()),
+                        nullptr};
+        ::execv(copy.c_str(), argv);
+        ::_exit(127);
+    }
+    int status = -1;
+    const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+    std::filesystem::remove_all(folder, error);
+    if (!waited || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }

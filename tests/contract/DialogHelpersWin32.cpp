@@ -34,6 +34,15 @@ void RunLater(int ms, std::function<void()> fn) {
     if (id) Pending()[id] = std::move(fn);
 }
 
+bool WindowShown(CWnd& dlg) {
+    return dlg.m_hWnd && ::IsWindowVisible(dlg.m_hWnd);
+}
+
+void ClickCloseBox(CWnd& dlg) {
+    // What the close box's click comes to once the frame has handled it.
+    if (dlg.m_hWnd) ::SendMessageW(dlg.m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
 CWnd* ModalDialogAbove(CWnd& owner) {
     if (!owner.m_hWnd) return nullptr;
     // A modal dialog is the enabled, visible dialog window of this thread that the disabled
@@ -54,4 +63,30 @@ CWnd* ModalDialogAbove(CWnd& owner) {
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found ? CWnd::FromHandle(search.found) : nullptr;
+}
+
+std::shared_ptr<void> MakeUnwritable(const std::string& path) {
+    // Read-only, and held open by a handle that lets others read only: writes are refused even
+    // where the read-only attribute is not (Wine run as root writes to read-only files).
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0);
+    std::wstring wide(std::size_t(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path.data(), int(path.size()), wide.data(), n);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+    ::SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+    HANDLE held = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+        ::SetFileAttributesW(wide.c_str(), attributes);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(held, [wide, attributes](void* h) {
+        ::CloseHandle(static_cast<HANDLE>(h));
+        ::SetFileAttributesW(wide.c_str(), attributes);
+    });
+}
+
+int RunTestUnprivileged(const std::string&) {
+    // Not needed: the held handle keeps writers out whoever runs the suite.
+    return -1;
 }

@@ -43,6 +43,11 @@ public:
     virtual bool Checked(CWnd& dlg, int id) = 0;
     virtual bool Enabled(CWnd& dlg, int id) = 0;
     virtual bool Visible(CWnd& dlg, int id) = 0;
+    // The window's title bar text.
+    virtual std::string Title(CWnd& dlg) = 0;
+    // Drops the files (UTF-8 paths) on the dialog as the desktop does after a drag from a file
+    // manager; true when the window took the drop (it accepted the drag).
+    virtual bool DropFiles(CWnd& dlg, const std::vector<std::string>& paths) = 0;
     // The tooltip shown over the toolbar button of command: empty when there is none.
     virtual std::string ToolTip(CWnd& toolbar, UINT command) = 0;
 
@@ -53,12 +58,14 @@ public:
     virtual bool ChooseSystemMenuEntry(CWnd& dlg, const std::string& text) = 0;
 
     // From now on every message box of the process that comes up is read and closed with
-    // answer, until TakeMessageBoxTexts.
+    // answer (IDOK, IDCANCEL, IDYES, IDNO); a box without that button is closed with its OK.
+    // Until TakeMessageBoxTexts.
     virtual void ArmMessageBoxAnswer(int answer) = 0;
     struct MessageBoxSeen {
         std::string caption;
         std::string text;
         bool onDialogThread;  // the box's window belongs to the dialog's thread
+        std::vector<std::string> buttons;  // labels of OK, Yes, No, Cancel, those it has
     };
     // The boxes closed since ArmMessageBoxAnswer, in order; stops answering.
     virtual std::vector<MessageBoxSeen> TakeMessageBoxTexts() = 0;

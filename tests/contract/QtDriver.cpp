@@ -4,6 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
@@ -149,6 +154,34 @@ public:
         return w && w->isVisible();
     }
 
+    std::string Title(CWnd& dlg) override {
+        return dlg.m_hWnd ? Latin1Of(AfxWidget(dlg.m_hWnd)->windowTitle()) : std::string();
+    }
+
+    bool DropFiles(CWnd& dlg, const std::vector<std::string>& paths) override {
+        if (!dlg.m_hWnd) return false;
+        QWidget* window = AfxWidget(dlg.m_hWnd);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QFile::decodeName(p.c_str())));
+        data.setUrls(urls);
+        // What a drag from a file manager brings: enter, a move, then the drop, each at the
+        // window's centre. A drag the window does not accept is never dropped.
+        const QPoint at = window->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted()) return false;
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        move.ignore();
+        QApplication::sendEvent(window, &move);
+        if (!move.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        drop.ignore();
+        QApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
+    }
+
     std::string ToolTip(CWnd& toolbar, UINT command) override {
         QWidget* button = ToolButton(toolbar, command);
         if (!button) return {};
@@ -215,11 +248,20 @@ private:
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(top);
             if (!box || !box->isVisible()) continue;
+            std::vector<std::string> labels;
+            const QMessageBox::StandardButton kinds[] = {QMessageBox::Ok, QMessageBox::Yes,
+                                                         QMessageBox::No, QMessageBox::Cancel};
+            for (QMessageBox::StandardButton kind : kinds)
+                if (QAbstractButton* b = box->button(kind)) labels.push_back(Latin1Of(b->text()));
             m_boxes.push_back({Latin1Of(box->windowTitle()), Latin1Of(box->text()),
-                               box->thread() == QThread::currentThread()});
-            const QMessageBox::StandardButton wanted =
-                m_answer == IDCANCEL ? QMessageBox::Cancel : QMessageBox::Ok;
-            if (QAbstractButton* button = box->button(wanted)) {
+                               box->thread() == QThread::currentThread(), labels});
+            const QMessageBox::StandardButton wanted = m_answer == IDCANCEL ? QMessageBox::Cancel
+                                                       : m_answer == IDYES  ? QMessageBox::Yes
+                                                       : m_answer == IDNO   ? QMessageBox::No
+                                                                            : QMessageBox::Ok;
+            if (!box->button(wanted) && box->button(QMessageBox::Ok)) {
+                box->button(QMessageBox::Ok)->click();
+            } else if (QAbstractButton* button = box->button(wanted)) {
                 button->click();
             } else if (m_answer == IDCANCEL) {
                 box->reject();

@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "Driver.h"
+// Needs <windows.h> first, which Driver.h brings in.
+#include <shlobj.h>
 
 namespace {
 
@@ -246,6 +248,40 @@ public:
         return false;
     }
 
+    std::string Title(CWnd& dlg) override {
+        return dlg.m_hWnd ? Latin1FromWide(TextOf(dlg.m_hWnd)) : std::string();
+    }
+
+    bool DropFiles(CWnd& dlg, const std::vector<std::string>& paths) override {
+        if (!dlg.m_hWnd) return false;
+        // What Explorer hands a window that accepts files: a DROPFILES block followed by the
+        // wide paths, each ended by a zero and the list by another, in WM_DROPFILES. A window
+        // that does not accept files gets no message at all.
+        if (!(::GetWindowLongW(dlg.m_hWnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return false;
+        std::wstring list;
+        for (const std::string& p : paths) {
+            const int n = ::MultiByteToWideChar(CP_UTF8, 0, p.data(), int(p.size()), nullptr, 0);
+            std::wstring wide(std::size_t(n), L'\0');
+            ::MultiByteToWideChar(CP_UTF8, 0, p.data(), int(p.size()), wide.data(), n);
+            list += wide;
+            list += L'\0';
+        }
+        list += L'\0';
+        const std::size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+        HGLOBAL block = ::GlobalAlloc(GHND, bytes);
+        if (!block) return false;
+        auto* header = static_cast<DROPFILES*>(::GlobalLock(block));
+        header->pFiles = sizeof(DROPFILES);
+        header->fWide = TRUE;
+        std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(),
+                    list.size() * sizeof(wchar_t));
+        ::GlobalUnlock(block);
+        // The receiver frees the block (DragFinish).
+        ::SendMessageW(dlg.m_hWnd, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+        Process(0);
+        return true;
+    }
+
     void ArmMessageBoxAnswer(int answer) override {
         m_answer = answer;
         m_boxes.clear();
@@ -317,10 +353,14 @@ private:
                 continue;
             m_answered.push_back(box);
             const DWORD thread = ::GetWindowThreadProcessId(box, nullptr);
+            std::vector<std::string> labels;
+            for (int id : {IDOK, IDYES, IDNO, IDCANCEL})
+                if (HWND button = ::GetDlgItem(box, id)) labels.push_back(Latin1FromWide(TextOf(button)));
             m_boxes.push_back({Latin1FromWide(TextOf(box)), Latin1FromWide(TextOf(text)),
-                               thread == ::GetCurrentThreadId()});
-            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(m_answer, BN_CLICKED),
-                           reinterpret_cast<LPARAM>(::GetDlgItem(box, m_answer)));
+                               thread == ::GetCurrentThreadId(), labels});
+            const int answer = ::GetDlgItem(box, m_answer) ? m_answer : IDOK;
+            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(box, answer)));
         }
     }
 

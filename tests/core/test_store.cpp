@@ -173,6 +173,9 @@ TEST(ShortHeader, LocatedWithMissingBytesZeroAndWrittenInsideTheFile) {
         h.SetMediaId("GD");
         h.SetTitle(std::string(127, 't'));
         EXPECT_EQ(h.WriteBack(), WriteOutcome::Written) << r.name;
+        // The copy keeps what it could not store, as the file's header joined it.
+        EXPECT_EQ(h.GetTitle(), std::string(127, 't')) << r.name;
+        EXPECT_EQ(h.GetMediaId(), "GD  ") << r.name;
         EXPECT_EQ(std::int64_t(fs::file_size(cut)), r.size) << r.name;
         std::string after = before;
         after.replace(std::size_t(r.at), inFile, Copy(h).substr(0, inFile));

@@ -57,10 +57,10 @@ class DialogFaultsTest : public QObject {
     }
 
     void Load(const QString& path) {
-        const int before = m_dlg->m_nLoadsFinished;
+        const int before = m_dlg->LoadsFinished();
         m_answer = path;
         Click(IDC_OPEN);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->LoadsFinished(), before + 1, 20000);
         QTRY_VERIFY(AfxDlgItemWidget(m_dlg.get(), IDC_OPEN)->isEnabled());
     }
 
@@ -78,7 +78,7 @@ class DialogFaultsTest : public QObject {
         const QString good = m_dir.filePath("good.bin");
         QVERIFY(WriteAll(good, Image(3000, 1000)));
         Load(good);
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
         m_messages.clear();
         m_dlg->SetDlgItemText(kTitle, "AFTER");
         Click(IDC_SAVE);
@@ -171,7 +171,7 @@ private slots:
             }
         }
         Load(path);
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
         SaveExpectingFailure();
         const QByteArray after = ReadAll(path);
         QVERIFY2(after.size() == 4 * page, "[outside-header] the image changed size");
@@ -186,8 +186,8 @@ private slots:
         ExpectDialogStillWorks();
     }
 
-    // On a read-only disk the image cannot be opened for saving: "Can't open file" at load,
-    // and a Save then says nothing was saved.
+    // On a read-only disk the image cannot be opened for saving: it is shown read-only, and a
+    // Save then says nothing was saved because of that.
     void readOnlyDisk() {
         if (!MountTmpfs("size=256k")) QSKIP("cannot mount a tmpfs here");
         const QString path = Path("ro.cdi");
@@ -196,12 +196,12 @@ private slots:
         QVERIFY(mount("tmpfs", m_mount.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
                       "size=256k") == 0);
         Load(path);
-        QTRY_COMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0], QString("Can't open file"));
-        m_messages.clear();
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join("; ")));
+        QCOMPARE(m_dlg->GetDlgItemText(IDC_STATUS), std::string("Read-only"));
         Click(IDC_SAVE);
-        QTRY_VERIFY2(m_messages.size() == 1, "[silent] no message box for a save with nothing open");
-        QVERIFY(m_messages[0].contains("Nothing was saved"));
+        QTRY_VERIFY2(m_messages.size() == 1, "[silent] no message box for a save to a read-only image");
+        QVERIFY(m_messages[0].contains("Nothing was saved: the image is read-only"));
         QVERIFY2(ReadAll(path) == image, "[outside-header] the read-only image changed");
         ExpectDialogStillWorks();
     }

@@ -340,10 +340,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFaultCase{"WriteLandsHalfThenFails", false, true, -1, 128, false},
                       WriteFaultCase{"OpenedReadOnly", false, false, -1, 0, true},
                       WriteFaultCase{"RawHeaderWriteFails", true, false, 0, 0, false},
-                      // The EDC write fails after the header landed: the EDC no longer
-                      // holds, and the next save must still repair it.
-                      WriteFaultCase{"RawParityWriteFails", true, false, 1, 0, false},
-                      WriteFaultCase{"RawLastParityWriteFails", true, false, 2, 50, false}),
+                      // The sector's one write lands its header but not its EDC, or its EDC
+                      // but not all of its ECC: the EDC no longer holds, and the next save
+                      // must still repair it.
+                      WriteFaultCase{"RawParityWriteFails", true, false, 0, 1200, false},
+                      WriteFaultCase{"RawLastParityWriteFails", true, false, 0, 0x820, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

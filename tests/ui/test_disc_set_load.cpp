@@ -57,10 +57,10 @@ class DiscSetLoadTest : public QObject {
         QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     }
     void Load(const QString& path) {
-        const int before = m_dlg->m_nLoadsFinished;
+        const int before = m_dlg->LoadsFinished();
         m_answer = path;
         Click(IDC_OPEN);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->LoadsFinished(), before + 1, 20000);
         QTRY_VERIFY(W(IDC_OPEN)->isEnabled());
     }
     // The set in folder "set": audio track, then the boot track at sector 45000.
@@ -128,7 +128,7 @@ private slots:
         MakeSet(indexName, index);
         const QByteArray audio = ReadAll(Path("set/Track 1.raw"));
         Load(Path("set/" + indexName));
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
         QCOMPARE(Text(IDC_STATUS), std::string("Track 2.bin"));
         QCOMPARE(Text(1038), std::string("T-36801N  "));
         QCOMPARE(Text(1039).substr(0, 9), std::string("SET TITLE"));
@@ -165,8 +165,9 @@ private slots:
         QTest::newRow("no data track")
             << QByteArray("1\n1 0 0 2352 \"Track 1.raw\" 0\n") << true << "no data track";
     }
-    // One message box says what is wrong; the fields keep what they showed, nothing is
-    // written, and a Save afterwards has nothing to save.
+    // One message box says what is wrong; the index searched as plain bytes holds no header, so
+    // the status line says so and the fields are cleared; nothing is written, and a Save
+    // afterwards has nothing to save.
     void brokenSetIsReported() {
         QFETCH(QByteArray, index);
         QFETCH(bool, withBootTrack);
@@ -179,8 +180,8 @@ private slots:
         Load(Path("set/disc.gdi"));
         QTRY_COMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(mentions), qPrintable(m_messages[0]));
-        QCOMPARE(Text(IDC_STATUS), std::string());
-        QCOMPARE(Text(1039).substr(0, 5), std::string("FIRST"));
+        QCOMPARE(Text(IDC_STATUS), NoHeaderStatus("disc.gdi"));
+        QCOMPARE(Text(1039), std::string());
         QCOMPARE(m_app->GetProfileString("VANTOR", "DEFDIR"),
                  (m_dir.path() + "/set/").toStdString());
 
@@ -197,7 +198,7 @@ private slots:
         Load(Path("folder.cue"));
         QTRY_COMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0], QString(CBootHeader::kCantOpenMessage));
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::OpenFailed);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::OpenFailed);
         QCOMPARE(Text(IDC_STATUS), std::string());
     }
 };

@@ -172,10 +172,10 @@ class LoadTest : public QObject {
 
     // Opens path through the Open button and waits for the load to end.
     void Load(const QString& path) {
-        const int before = m_dlg->m_nLoadsFinished;
+        const int before = m_dlg->LoadsFinished();
         m_answer = path;
         Click(IDC_OPEN);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), before + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->LoadsFinished(), before + 1, 20000);
         QTRY_VERIFY(W(IDC_OPEN)->isEnabled());
     }
 
@@ -213,7 +213,11 @@ private slots:
                 const bool builtOnGuiThread = box->thread() == qApp->thread();
                 const bool modal = box->isModal();
                 m_messages << box->windowTitle() + ": " + box->text();
-                box->accept();
+                // The question before edits go is answered Don't Save; other boxes OK.
+                if (QAbstractButton* dontSave = box->button(QMessageBox::No))
+                    dontSave->click();
+                else
+                    box->accept();
                 QVERIFY(builtOnGuiThread);
                 QVERIFY(modal);
             }
@@ -260,7 +264,7 @@ private slots:
         const std::string folder = (m_dir.path() + "/game.cdi/").toStdString();
         QCOMPARE(m_app->GetProfileString("VANTOR", "DEFDIR"), folder);
         QCOMPARE(g_strImagePath, path.toStdString());
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
 
         QCOMPARE(Text(1028), std::string("SEGA SEGAKATANA "));
         QCOMPARE(Text(1031), std::string("SEGA ENTERPRISES"));
@@ -318,7 +322,7 @@ private slots:
         QCOMPARE(m_app->GetProfileString("VANTOR", "DEFDIR"), std::string("/somewhere/"));
         QCOMPARE(g_strImagePath, std::string("/previous/image.cdi"));
         QCOMPARE(Text(1038), std::string("KEEP"));
-        QCOMPARE(m_dlg->m_nLoadsFinished.load(), 0);
+        QCOMPARE(m_dlg->LoadsFinished(), 0);
         for (int id : {1045, 1046, 1047}) QVERIFY(W(id)->isEnabled());
     }
 
@@ -591,7 +595,7 @@ private slots:
         const QString path = Path("cut.cdi");
         QVERIFY(WriteAll(path, original));
         Load(path);
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Located);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
         switch (action) {
             case 0:
                 Type(1038, "NEWID");
@@ -676,13 +680,14 @@ private slots:
         QVERIFY2(shown >= 40 && shown <= 60, qPrintable(seen));
         for (int id : {1045, 1046, 1047}) QVERIFY(!W(id)->isEnabled());
         m_gateOpen = true;
-        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->m_nLoadsFinished.load(), 1, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->LoadsFinished(), 1, 120000);
         g_header.SetOpener(OpenImageFile);
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::NotLocated);
-        QCOMPARE(Text(IDC_STATUS), std::string());
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::NotLocated);
+        const std::string noHeader = NoHeaderStatus(DisplayNameOf(path.toStdString()));
+        QCOMPARE(Text(IDC_STATUS), noHeader);
         // No late update comes after the end.
         QTest::qWait(3 * int(kProgressInterval));
-        QCOMPARE(Text(IDC_STATUS), std::string());
+        QCOMPARE(Text(IDC_STATUS), noHeader);
         QVERIFY(QFile::remove(path));
     }
 
@@ -757,7 +762,7 @@ private slots:
         // No header in the image: still nothing to save.
         QVERIFY(WriteAll(Path("plain.bin"), QByteArray(4096, 'x')));
         Load(Path("plain.bin"));
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::NotLocated);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::NotLocated);
         Click(IDC_SAVE);
         QTRY_COMPARE(m_messages.size(), 2);
         QVERIFY(m_messages[1].contains("Nothing was saved"));
@@ -776,15 +781,19 @@ private slots:
     }
 
     // An image that cannot be opened: "Can't open file" on the dialog's thread, then the load
-    // goes on: status cleared, commands back, fields refilled from the unchanged copy.
+    // goes on: status cleared, commands back, fields refilled from the unchanged copy. The edit
+    // made before is asked about first (answered Don't Save).
     void cannotOpenIsReportedAndLoadGoesOn() {
         QVERIFY(WriteAll(Path("good.cdi"), ImageWith(SampleHeader())));
         Load(Path("good.cdi"));
         Type(1038, "EDITED");
         Load(m_dir.path());  // a folder is no image
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0], QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + ": Can't open file");
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::OpenFailed);
+        const QString caption = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(m_messages[0], caption + ": Save changes to good.cdi?");
+        m_messages.removeFirst();
+        QCOMPARE(m_messages[0], caption + ": Can't open file");
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::OpenFailed);
         QCOMPARE(Text(1038), std::string("T-36801N  "));
         QCOMPARE(Text(IDC_STATUS), std::string());
         for (int id : {1045, 1046, 1047}) QVERIFY(W(id)->isEnabled());
@@ -932,11 +941,11 @@ private slots:
         Click(IDC_SEARCH_PROD_ID);
         QCOMPARE(catcher.urls.size(), 1);
         QDesktopServices::unsetUrlHandler("http");
-        QCOMPARE(m_dlg->m_nLoadsFinished.load(), 0);
+        QCOMPARE(m_dlg->LoadsFinished(), 0);
 
         m_dlg->DestroyWindow();  // closing: cancels, waits for the worker's last steps
-        QCOMPARE(m_dlg->m_nLoadsFinished.load(), 1);
-        QCOMPARE(m_dlg->m_lastLoadOutcome.load(), LocateOutcome::Cancelled);
+        QCOMPARE(m_dlg->LoadsFinished(), 1);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Cancelled);
         QCOMPARE(QFileInfo(path).size(), qint64(1) << 38);
         struct stat st {};
         QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
@@ -962,7 +971,7 @@ private slots:
         connect(&drive, &QTimer::timeout, this, [&] {
             if (!dlg.m_hWnd || exited) return;
             QWidget* open = AfxDlgItemWidget(&dlg, IDC_OPEN);
-            if (open->isEnabled() && dlg.m_nLoadsFinished == 0 && dlg.GetDlgItemText(IDC_STATUS).empty() && m_dialogs == 0) {
+            if (open->isEnabled() && dlg.LoadsFinished() == 0 && dlg.GetDlgItemText(IDC_STATUS).empty() && m_dialogs == 0) {
                 static_cast<QPushButton*>(open)->click();
             } else if (dlg.GetDlgItemText(IDC_STATUS).rfind("Searching...", 0) == 0) {
                 exited = true;
@@ -972,8 +981,8 @@ private slots:
         drive.start(10);
         QCOMPARE(dlg.DoModal(), std::intptr_t(IDCANCEL));
         QVERIFY(exited);
-        QCOMPARE(dlg.m_nLoadsFinished.load(), 1);
-        QCOMPARE(dlg.m_lastLoadOutcome.load(), LocateOutcome::Cancelled);
+        QCOMPARE(dlg.LoadsFinished(), 1);
+        QCOMPARE(dlg.LastLoadOutcome(), LocateOutcome::Cancelled);
         QVERIFY(!AfxGetMainWnd());
         QVERIFY(QFile::remove(path));
     }
