@@ -6,7 +6,7 @@
 #include "Batch.h"
 #include "Cli.h"
 #include "Diagnostics.h"
-#include "DiscSet.h"
+#include "Options.h"
 #include "Utf8Path.h"
 
 std::unique_ptr<CImageFile> OpenedImage::Reopen() const {
@@ -19,13 +19,22 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
     OpenTargetOptions options;
     options.readOnly = how.readOnly;
     if (how.containers) options.containers = *how.containers;
+    if (how.opener) options.opener = *how.opener;
+    options.discSet.allowOutside = how.allowOutside;
     OpenedTarget target = OpenTarget(argument, options);
-    opened = OpenedImage{target.file, std::nullopt, target.disc};
+    opened = OpenedImage{target.file, std::nullopt, target.disc, nullptr};
     if (target.hasTrack) opened.track = target.track;
     if (!target.Ok()) {
-        Fail(err, target.message);
+        if (target.status == TargetStatus::TrackOutside)
+            Fail(err, target.message + " (with " + kAllowOutsideOption.name + ")");
+        else
+            Fail(err, target.message);
         return target.status == TargetStatus::NoDataTrack ? kExitNoHeader : kExitImage;
     }
+    // Keyed by what this resolution chose: a set's index is not read a second time, and it
+    // cannot name another track between the two.
+    if (how.turns)
+        opened.turn = std::make_unique<CFileTurns::Turn>(*how.turns, FileKey(opened.file));
 
     const std::string& path = opened.file;
     LocateOptions locate{how.readOnly, nullptr, nullptr};
@@ -54,12 +63,7 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
     return kExitImage;
 }
 
-std::string FileKey(const std::string& argument) {
-    std::string file = argument;
-    if (DiscIndexKindOf(argument) != DiscIndexKind::None) {
-        const DiscSetResult set = ResolveDiscSet(argument);
-        if (set.Ok()) file = set.chosen.path;
-    }
+std::string FileKey(const std::string& file) {
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(Utf8Path(file), ec);
     return ec ? file : canonical.u8string();

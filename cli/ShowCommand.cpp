@@ -1,7 +1,10 @@
 // show: every field, as text or as one JSON object per image.
+#include <new>
 #include <ostream>
+#include <string>
 
 #include "Command.h"
+#include "Diagnostics.h"
 #include "ImageOpen.h"
 #include "JsonFormat.h"
 #include "Options.h"
@@ -20,24 +23,34 @@ public:
 
     int Run(CCommandRun& run) override {
         const bool json = m_json;
-        const auto* containers = &run.env.containers;
         RunBatch(
             run.images, run.batch,
-            [json, containers](CImageJob& job) {
+            [json, &run](CImageJob& job) {
                 CBootHeader header;
                 OpenedImage opened;
-                const ImageOpening how{true, containers, &job};
-                if (auto status = OpenImage(header, job.path, how, job.err, opened)) {
-                    job.status = *status;
+                try {
+                    if (auto status =
+                            OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
+                        job.status = *status;
+                        if (json)
+                            job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))
+                                    << '\n';
+                        return;
+                    }
                     if (json)
-                        job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))
-                                << '\n';
-                    return;
+                        job.out << ShowJsonLine(header, job.path, opened) << '\n';
+                    else
+                        ShowText(header, job.path, opened, job.out);
+                } catch (const std::bad_alloc&) {
+                    // A reader of the JSON lines still gets one object for this image. Should
+                    // even that fail, the batch words the failure instead.
+                    if (!json) throw;
+                    const std::string message = OneLineText(job.path + ": out of memory");
+                    job.status = kExitImage;
+                    job.out.str(std::string());
+                    Fail(job.err, message);
+                    job.out << ErrorJsonLine(job.path, opened, kExitImage, message) << '\n';
                 }
-                if (json)
-                    job.out << ShowJsonLine(header, job.path, opened) << '\n';
-                else
-                    ShowText(header, job.path, opened, job.out);
             },
             [&run, json](CImageJob& job) {
                 if (!json) run.Heading(job);

@@ -48,10 +48,18 @@ void ShowText(CBootHeader& header, const std::string& argument, const OpenedImag
     if (header.HeaderBytesInFile() < CBootHeader::kHeaderSize)
         line("Bytes in file:", std::to_string(header.HeaderBytesInFile()) +
                                    " (the image ends inside the header; the rest reads as zero)");
-    const SectorLayout layout = header.HeaderSectorLayout();
-    std::string sector = LayoutText(layout);
-    // Raw only when the sector's EDC held: writes keep it in step.
-    if (IsRaw(layout)) sector += ", EDC/ECC kept in step on write";
+    std::string sector = LayoutText(header.HeaderSectorStructure());
+    switch (header.HeaderSectorSeal()) {
+        case SectorSeal::Valid:
+            sector += ", EDC/ECC kept in step on write";
+            break;
+        case SectorSeal::Broken:
+            sector += ", EDC fails its check: EDC/ECC left as stored on write (set " +
+                      kResealOption.name + " recomputes them)";
+            break;
+        case SectorSeal::None:
+            break;
+    }
     line("Sector:", sector);
     for (const HeaderFieldInfo& info : kHeaderFields) {
         const HeaderField f = info.field;

@@ -68,7 +68,8 @@ OpenTrackResult OpenFile(const std::string& path, bool readOnly, const ImageOpen
         return r;
     }
     if (e == EACCES || e == EPERM || e == EROFS)
-        return fail(e, readOnly ? "permission denied" : "permission denied (it must be writable)");
+        return fail(e, readOnly ? "permission denied (it must be readable)"
+                                : "permission denied (it must be writable)");
     return fail(e, e ? std::strerror(e) : "it could not be opened");
 }
 
@@ -88,6 +89,10 @@ TargetStatus FromDiscSet(DiscSetStatus s) {
             return TargetStatus::TrackUnreadable;
         case DiscSetStatus::TrackShort:
             return TargetStatus::TrackShort;
+        case DiscSetStatus::TrackIsIndex:
+            return TargetStatus::TrackIsIndex;
+        case DiscSetStatus::TrackOutside:
+            return TargetStatus::TrackOutside;
     }
     return TargetStatus::Unopenable;
 }
@@ -127,7 +132,7 @@ OpenedTarget OpenSet(const std::string& named, const OpenTargetOptions& options)
     OpenedTarget t;
     t.kind = DiscIndexKindOf(named) == DiscIndexKind::Gdi ? TargetKind::Gdi : TargetKind::Cue;
     t.file = named;
-    const DiscSetResult set = ResolveDiscSet(named);
+    const DiscSetResult set = ResolveDiscSet(named, options.discSet);
     if (!set.Ok()) {
         t.status = FromDiscSet(set.status);
         t.message = set.message;
