@@ -21,9 +21,14 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
     if (how.containers) options.containers = *how.containers;
     OpenedTarget target = OpenTarget(argument, options);
     opened = OpenedImage{target.file, std::nullopt, target.disc};
+    opened.container = target.kind == TargetKind::Container;
     if (target.hasTrack) opened.track = target.track;
     if (!target.Ok()) {
-        Fail(err, target.message);
+        // A container's reasons speak of "the CHD file": with several images, say which.
+        if (target.kind == TargetKind::Container && target.message.find(target.file) == std::string::npos)
+            Fail(err, target.file + ": " + target.message);
+        else
+            Fail(err, target.message);
         return target.status == TargetStatus::NoDataTrack ? kExitNoHeader : kExitImage;
     }
 
@@ -34,6 +39,8 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
         if (size >= 0) how.job->SearchStarts(size);
         locate.progress = &how.job->progress;
     }
+    opened.chd = dynamic_cast<CChdTrackImage*>(target.image->Underlying());
+    if (opened.chd && how.job) opened.chd->SetCommitProgress(&how.job->saving);
     header.SetReporter([](const std::string&) {});  // the CLI words its own messages
     switch (header.Locate(std::move(target.image), target.StorePath(), locate)) {
         case LocateOutcome::Located:

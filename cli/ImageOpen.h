@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BootHeader.h"
+#include "ChdFormat.h"
 #include "ImageTarget.h"
 
 struct CImageJob;
@@ -17,6 +18,9 @@ struct OpenedImage {
     std::string file;                  // the file searched and written
     std::optional<TargetTrack> track;  // a set's or container's boot track, once chosen
     std::shared_ptr<CDisc> disc;       // its disc, when there is one
+    bool container = false;            // the argument named a container (a .chd)
+    // The boot track of a .chd, owned by the header store it was handed to; null otherwise.
+    CChdTrackImage* chd = nullptr;
 
     // The searched bytes opened again for reading, or null.
     std::unique_ptr<CImageFile> Reopen() const;
