@@ -42,7 +42,11 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
     opened.chd = dynamic_cast<CChdTrackImage*>(target.image->Underlying());
     if (opened.chd && how.job) opened.chd->SetCommitProgress(&how.job->saving);
     header.SetReporter([](const std::string&) {});  // the CLI words its own messages
-    switch (header.Locate(std::move(target.image), target.StorePath(), locate)) {
+    const LocateOutcome outcome = header.Locate(std::move(target.image), target.StorePath(), locate);
+    // Any other outcome leaves the store without the image: its pointer must not outlive it.
+    const bool chd = opened.chd != nullptr;
+    if (outcome != LocateOutcome::Located) opened.chd = nullptr;
+    switch (outcome) {
         case LocateOutcome::Located:
             return std::nullopt;
         case LocateOutcome::NotLocated:
@@ -52,7 +56,9 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
             Fail(err, "cannot open " + path + ": it could not be opened");
             return kExitImage;
         case LocateOutcome::ReadError:
-            Fail(err, "cannot read " + path + ": read error");
+            Fail(err, "cannot read " + path + ": read error" +
+                          (chd ? std::string(" (a hunk is damaged or unreadable; chdman verify tells)")
+                               : std::string()));
             return kExitImage;
         case LocateOutcome::Cancelled:
             Fail(err, "search of " + path + " was cancelled");

@@ -143,7 +143,6 @@ enum class Break { CutShort, MapCrc, HunkCrc, UnknownCodec, LyingSize };
 struct DamageCase {
     const char* name;
     Break how;
-    bool showFails;  // a damaged hunk that show never reads leaves show working
     const char* mentions;
 };
 void PrintTo(const DamageCase& c, std::ostream* os) {
@@ -151,11 +150,11 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 }
 
 const DamageCase kDamage[] = {
-    {"cut_short", Break::CutShort, true, "cut short"},
-    {"map_crc", Break::MapCrc, true, "map"},
-    {"hunk_crc", Break::HunkCrc, false, "hunk"},
-    {"unknown_codec", Break::UnknownCodec, true, "zzzz"},
-    {"lying_size", Break::LyingSize, true, "disc.chd"},
+    {"cut_short", Break::CutShort, "cut short"},
+    {"map_crc", Break::MapCrc, "map"},
+    {"hunk_crc", Break::HunkCrc, "hunk is damaged"},
+    {"unknown_codec", Break::UnknownCodec, "zzzz"},
+    {"lying_size", Break::LyingSize, "disc.chd"},
 };
 
 void Damage(const std::string& chd, Break how) {
@@ -203,7 +202,8 @@ TEST_P(CliChdDamage, OneLineStatusThreeAndNothingWritten) {
     const Bytes before = chdtest::Load(chd);
 
     const auto show = clitest::RunCli({"show", chd});
-    EXPECT_EQ(show.exitCode, c.showFails ? 3 : 0) << show.err;
+    EXPECT_EQ(show.exitCode, 3) << show.err;
+    EXPECT_EQ(LinesOf(show.err).size(), 1u) << show.err;
     const auto set = clitest::RunCli({"set", "--title", "NEVER", chd});
     EXPECT_EQ(set.exitCode, 3);
     const auto lines = LinesOf(set.err);
