@@ -23,10 +23,15 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
     options.discSet.allowOutside = how.allowOutside;
     OpenedTarget target = OpenTarget(argument, options);
     opened = OpenedImage{target.file, std::nullopt, target.disc, nullptr};
+    opened.container = target.kind == TargetKind::Container;
     if (target.hasTrack) opened.track = target.track;
     if (!target.Ok()) {
         if (target.status == TargetStatus::TrackOutside)
             Fail(err, target.message + " (with " + kAllowOutsideOption.name + ")");
+        // A container's reasons speak of "the CHD file": with several images, say which.
+        else if (target.kind == TargetKind::Container &&
+                 target.message.find(target.file) == std::string::npos)
+            Fail(err, target.file + ": " + target.message);
         else
             Fail(err, target.message);
         return target.status == TargetStatus::NoDataTrack ? kExitNoHeader : kExitImage;
@@ -43,8 +48,14 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
         if (size >= 0) how.job->SearchStarts(size);
         locate.progress = &how.job->progress;
     }
+    opened.chd = dynamic_cast<CChdTrackImage*>(target.image->Underlying());
+    if (opened.chd && how.job) opened.chd->SetCommitProgress(&how.job->saving);
     header.SetReporter([](const std::string&) {});  // the CLI words its own messages
-    switch (header.Locate(std::move(target.image), target.StorePath(), locate)) {
+    const LocateOutcome outcome = header.Locate(std::move(target.image), target.StorePath(), locate);
+    // Any other outcome leaves the store without the image: its pointer must not outlive it.
+    const bool chd = opened.chd != nullptr;
+    if (outcome != LocateOutcome::Located) opened.chd = nullptr;
+    switch (outcome) {
         case LocateOutcome::Located:
             return std::nullopt;
         case LocateOutcome::NotLocated:
@@ -54,7 +65,9 @@ std::optional<int> OpenImage(CBootHeader& header, const std::string& argument,
             Fail(err, "cannot open " + path + ": it could not be opened");
             return kExitImage;
         case LocateOutcome::ReadError:
-            Fail(err, "cannot read " + path + ": read error");
+            Fail(err, "cannot read " + path + ": read error" +
+                          (chd ? std::string(" (a hunk is damaged or unreadable; chdman verify tells)")
+                               : std::string()));
             return kExitImage;
         case LocateOutcome::Cancelled:
             Fail(err, "search of " + path + " was cancelled");

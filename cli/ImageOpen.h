@@ -9,6 +9,7 @@
 
 #include "Batch.h"
 #include "BootHeader.h"
+#include "ChdFormat.h"
 #include "ImageTarget.h"
 
 // What an image argument opened: the file itself, or the boot track of a set or container.
@@ -18,6 +19,9 @@ struct OpenedImage {
     std::shared_ptr<CDisc> disc;       // its disc, when there is one
     // Held from the search to the end of the run, when the opening asked for turns.
     std::unique_ptr<CFileTurns::Turn> turn;
+    bool container = false;            // the argument named a container (a .chd)
+    // The boot track of a .chd, owned by the header store it was handed to; null otherwise.
+    CChdTrackImage* chd = nullptr;
 
     // The searched bytes opened again for reading, or null.
     std::unique_ptr<CImageFile> Reopen() const;

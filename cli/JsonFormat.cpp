@@ -16,7 +16,7 @@ std::string JsonLine(const nlohmann::ordered_json& j) {
 nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage& opened) {
     nlohmann::ordered_json j;
     j["path"] = argument;
-    if (DiscIndexKindOf(argument) != DiscIndexKind::None)
+    if (opened.container || DiscIndexKindOf(argument) != DiscIndexKind::None)
         j["index"] = argument;
     else
         j["index"] = nullptr;

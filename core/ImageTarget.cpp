@@ -35,6 +35,7 @@ public:
     LockStatus LockForWrite(int timeoutMs) override { return m_inner->LockForWrite(timeoutMs); }
     void Unlock() override { m_inner->Unlock(); }
     int LastOsError() const override { return m_inner->LastOsError(); }
+    CImageFile* Underlying() override { return m_inner->Underlying(); }
 
 private:
     std::shared_ptr<CContainer> m_container;

@@ -33,10 +33,10 @@ std::string SearchingText(std::int64_t done, std::int64_t total);
 inline constexpr UINT_PTR kProgressTimer = 1;
 inline constexpr UINT kProgressInterval = 250;
 
-// The file-open filter of the Open command; a .gdi or .cue opens its set's boot track.
+// The file-open filter of the Open command; a .gdi, .cue or .chd opens its disc's boot track.
 inline constexpr char kImageFilter[] =
-    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
-    "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||";
+    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd)|"
+    "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd|All Files (*.*)|*.*||";
 
 // The question before unsaved edits would be lost, and its two answers besides Cancel.
 std::string SaveChangesQuestion(const std::string& name);

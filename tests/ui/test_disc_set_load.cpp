@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include "DialogFixture.h"
+#include "ChdFormat.h"
 #include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
@@ -81,6 +83,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_app = &StartDialogTestApp();
         AnswerFileDialogWith(m_answer);
+        g_containerFormats = {&ChdFormat()};
         CloseMessageBoxes(m_boxCloser, this, m_messages);
     }
 
@@ -175,6 +178,36 @@ private slots:
         QCOMPARE(ReadAll(Path("first.bin")), BootTrack("FIRST"));
         QCOMPARE(ReadAll(Path("set/disc.gdi")), index);
         if (withBootTrack) QCOMPARE(ReadAll(Path("set/Track 2.bin")), BootTrack("SET TITLE"));
+    }
+
+    // The set packed by chdman into a .chd opens at the same track, the status line naming it
+    // within the .chd, and a save goes into the .chd: chdman unpacks the edited track.
+    void chdOpensAndSaves() {
+        if (QStandardPaths::findExecutable("chdman").isEmpty())
+            QSKIP("chdman is not installed (mame-tools)");
+        MakeSet("disc.gdi", Gdi());
+        const QString chd = Path("set/disc.chd");
+        QCOMPARE(QProcess::execute("chdman", {"createcd", "-f", "-c", "none", "-i",
+                                              Path("set/disc.gdi"), "-o", chd}),
+                 0);
+        Load(chd);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
+        QCOMPARE(Text(IDC_STATUS), std::string("disc.chd track 2"));
+        QCOMPARE(Text(1038), std::string("T-36801N  "));
+        QVERIFY(m_messages.isEmpty());
+
+        m_dlg->SetDlgItemText(1038, "T-99999");
+        Click(IDC_SAVE);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QVERIFY(QDir(m_dir.path()).mkpath("set/out"));
+        QCOMPARE(QProcess::execute("chdman", {"extractcd", "-f", "-i", chd, "-o",
+                                              Path("set/out/out.gdi")}),
+                 0);
+        QByteArray expected = BootTrack("SET TITLE");
+        expected.replace(16 + 0x40, 10, QByteArray("T-99999   ", 10));
+        QCOMPARE(ReadAll(Path("set/out/out02.bin")), expected);
+        Load(chd);
+        QCOMPARE(Text(1038), std::string("T-99999   "));
     }
 
     // An index that is a folder is refused as any image is: the store's one message.

@@ -253,8 +253,8 @@ private slots:
         QCOMPARE(m_dialogs, 1);
         QCOMPARE(m_title, std::string("Open Image"));
         QCOMPARE(m_filter,
-                 std::string("Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
-                             "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||"));
+                 std::string("Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd)|"
+                             "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd|All Files (*.*)|*.*||"));
         QCOMPARE(m_flags, std::uint32_t(0x1804));
         QCOMPARE(m_initialDir, std::string());
         // The chosen file's own folder, even when the file name also names a folder.
