@@ -42,6 +42,11 @@ inline constexpr char kImageFilter[] =
 std::string SaveChangesQuestion(const std::string& name);
 inline constexpr char kSaveAnswer[] = "&Save";
 inline constexpr char kDontSaveAnswer[] = "Do&n't Save";
+// The question when another program changed fields the user changed too (their labels, comma
+// separated), and its two answers besides Cancel: keep the user's values, or take the file's.
+std::string ConflictQuestion(const std::string& name, const std::string& fields);
+inline constexpr char kOverwriteAnswer[] = "&Overwrite";
+inline constexpr char kReloadAnswer[] = "&Reload";
 // The status line after a load: the image opened for reading only, or without a header.
 inline constexpr char kReadOnlyStatus[] = "Read-only";
 std::string NoHeaderStatus(const std::string& name);
@@ -73,6 +78,8 @@ public:
     ~CHeaderDlg() override;
 
     void FillFields();
+    // The same, leaving the controls in keep as they are.
+    void ShowStoredFields(const std::vector<int>& keep);
 
     // What the last load found, and how many loads have ended.
     LocateOutcome LastLoadOutcome() const { return m_load.Outcome(); }
@@ -92,7 +99,9 @@ public:
     // Asks whether to save unsaved edits before they would go: true to go on (saved, or not
     // wanted), false to stay (Cancel, or the save failed). True at once without edits.
     bool ConfirmLeavingEdits();
-    // Saves what the user changed; true when every change reached the file.
+    // Saves what the user changed; true when every change reached the file. A field another
+    // program changed meanwhile is asked about; one it changed that the user did not shows the
+    // file's value once saved.
     bool SaveFields();
 
     // Handlers; public so that the message table and the worker can reach them.
@@ -154,6 +163,12 @@ protected:
     std::string m_strStartPath;
 
     void EnableCommands(BOOL enable);
+    // What the question boxes call the image shown.
+    std::string ShownName() const;
+    // Writes the copy; on a conflict asks the user and acts on the answer. Reloaded: the user
+    // took the file's header instead.
+    enum class SaveEnd { Written, Reloaded, NotWritten };
+    SaveEnd WriteAsking(const std::vector<int>& edited);
     DECLARE_MESSAGE_MAP()
 };
 
