@@ -13,6 +13,8 @@ enum CliExit : int {
     kExitNoHeader = 1,
     kExitUsage = 2,  // bad usage or a bad value
     kExitImage = 3,  // the image cannot be opened, read or written
+    kExitWarnings = 4,  // check: findings, none of them an error
+    kExitErrors = 5,    // check: at least one finding is an error
 };
 
 // What the command line cannot tell from its arguments.

@@ -60,3 +60,6 @@ const std::vector<CommandRow>& Commands();
 std::unique_ptr<CCommand> MakeLocateCommand();
 std::unique_ptr<CCommand> MakeShowCommand();
 std::unique_ptr<CCommand> MakeSetCommand();
+std::unique_ptr<CCommand> MakeCheckCommand();
+std::unique_ptr<CCommand> MakeExportBootCommand();
+std::unique_ptr<CCommand> MakeImportBootCommand();

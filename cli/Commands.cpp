@@ -10,6 +10,15 @@ const std::vector<CommandRow>& Commands() {
          MakeShowCommand},
         {"set", "Change the named fields in place (the same changes in each image).",
          MakeSetCommand},
+        {"check",
+         "Say whether each header is sound and why not: one finding per line (exit 4 warnings, "
+         "5 errors).",
+         MakeCheckCommand},
+        {"export-boot", "Write the image's 32768-byte boot sector file (IMAGE FILE).",
+         MakeExportBootCommand},
+        {"import-boot",
+         "Write a 32768-byte boot sector file into the image's boot sectors (IMAGE FILE).",
+         MakeImportBootCommand},
     };
     return kCommands;
 }

@@ -6,16 +6,13 @@
 #include "DiscSet.h"
 #include "HeaderView.h"
 #include "ImageOpen.h"
+#include "JsonImage.h"
 #include "Latin1.h"
 
-namespace {
-
-// Paths are bytes; JSON wants UTF-8, so a byte that is not is replaced when printed.
 std::string JsonLine(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// Which image a JSON object describes: the argument, and for a disc set the track opened.
 nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage& opened) {
     nlohmann::ordered_json j;
     j["path"] = argument;
@@ -33,8 +30,6 @@ nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage&
     }
     return j;
 }
-
-}  // namespace
 
 std::string Quoted(const std::string& latin1) {
     return nlohmann::json(Latin1ToUtf8(latin1)).dump();

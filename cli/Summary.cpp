@@ -24,7 +24,9 @@ void PrintSummary(const std::vector<std::unique_ptr<CImageJob>>& jobs, bool isSe
                   std::ostream& err) {
     std::size_t good = 0, changed = 0, noHeader = 0, failed = 0;
     for (const auto& job : jobs) {
-        if (job->status == kExitOk) {
+        // check's findings are a verdict on an image that was read.
+        if (job->status == kExitOk || job->status == kExitWarnings ||
+            job->status == kExitErrors) {
             ++good;
             if (job->changed) ++changed;
         } else if (job->status == kExitNoHeader) {

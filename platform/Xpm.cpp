@@ -1,5 +1,7 @@
 #include "Xpm.h"
 
+#include "Resources.h"
+
 #include <string>
 #include <unordered_map>
 
@@ -153,4 +155,28 @@ XpmResult XpmParse(const char* const* lines, std::size_t lineCount, XpmImage& ou
     }
     out = std::move(image);
     return XpmResult::Ok;
+}
+
+int XpmHeight(const ImageResource& image) {
+    if (!image.xpm || image.xpmLines == 0 || !image.xpm[0]) return 0;
+    const std::vector<std::string> words = Words(image.xpm[0]);
+    int width = 0, height = 0;
+    if (words.size() < 2 || !ParseCount(words[0], width) || !ParseCount(words[1], height)) return 0;
+    return height;
+}
+
+const ImageResource* AfxFindImageForHeight(int id, int height) {
+    const ResourceTable* table = AfxGetResources();
+    if (!table) return nullptr;
+    const ImageResource* fit = nullptr;   // the lowest at least height high
+    const ImageResource* tallest = nullptr;
+    int fitHeight = 0, tallestHeight = -1;
+    for (std::size_t i = 0; i < table->imageCount; ++i) {
+        const ImageResource& image = table->images[i];
+        if (image.id != id) continue;
+        const int h = XpmHeight(image);
+        if (h > tallestHeight) tallest = &image, tallestHeight = h;
+        if (h >= height && (!fit || h < fitHeight)) fit = &image, fitHeight = h;
+    }
+    return fit ? fit : tallest;
 }

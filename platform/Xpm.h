@@ -34,3 +34,11 @@ struct XpmImage {
 // Reads the lines of an XPM (the strings of its C array, lineCount of them). Reads no line
 // past lineCount and no character past a line's end; on failure out is left empty.
 XpmResult XpmParse(const char* const* lines, std::size_t lineCount, XpmImage& out);
+
+struct ImageResource;
+// The pixel height an image's first line announces; 0 when it announces none.
+int XpmHeight(const ImageResource& image);
+// Of the resource table's pictures with identifier id (one drawing at several sizes), the one
+// for a height of `height` pixels: the lowest at least that high, else the highest. Null when
+// the table has no picture of that id.
+const ImageResource* AfxFindImageForHeight(int id, int height);

@@ -5,8 +5,14 @@
 
 namespace {
 #include "images/bitmap144.xpm"
+#include "images/bitmap144_128.xpm"
+#include "images/bitmap144_80.xpm"
+#include "images/bitmap144_96.xpm"
 #include "images/icon128.xpm"
 #include "images/toolbar139.xpm"
+#include "images/toolbar139_20.xpm"
+#include "images/toolbar139_24.xpm"
+#include "images/toolbar139_32.xpm"
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kLText = kChild | WS_GROUP | SS_LEFT;
@@ -19,9 +25,9 @@ constexpr std::uint32_t kDefPush = kChild | WS_TABSTOP | BS_DEFPUSHBUTTON;
 // Template 100: the About box.
 const ControlTemplate kAboutControls[] = {
     {"STATIC", IDC_STATIC, "Vantor Version 1.1", 50, 15, 95, 8, 0x50020080u, 0, 0},
-    {"STATIC", IDC_STATIC, "Copyright (C) 2026 the Vantor authors", 50, 40, 100, 8, 0x50020000u, 0, 0},
+    {"STATIC", IDC_STATIC, "Copyright (C) 2026 the Vantor authors", 50, 40, 155, 8, 0x50020000u, 0, 0},
     {"BUTTON", IDOK, "OK", 155, 10, 50, 14, 0x50030001u, 0, 0},
-    {"STATIC", IDC_STATIC, "Written by the Vantor authors", 50, 30, 100, 8, 0x50020000u, 0, 0},
+    {"STATIC", IDC_STATIC, "Written by the Vantor authors", 50, 30, 155, 8, 0x50020000u, 0, 0},
     {"STATIC", IDC_STATIC, "", 0, 10, 20, 20, 0x5000000Eu, 0, IDB_ABOUT},
 };
 const DialogTemplate kAboutBox = {
@@ -32,49 +38,49 @@ const DialogTemplate kAboutBox = {
 // "Keyboard" and "Gun": bit value 4 of the first control digit is the keyboard, 2 the gun.
 const ControlTemplate kMainControls[] = {
     {"STATIC", IDC_STATIC, "Hardware ID:", 5, 20, 73, 10, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Media ID:", 5, 81, 32, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Media Config:", 45, 81, 44, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Version:", 5, 106, 26, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Release Date:", 45, 106, 46, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "First-read filename", 5, 135, 58, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Manufacturer's name/ID:", 5, 166, 80, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Product ID:", 5, 196, 37, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Title:", 185, 106, 16, 8, kLText, 0, 0},
-    {"STATIC", IDC_STATIC, "Peripherals:", 105, 20, 38, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Media ID:", 5, 81, 38, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Media Config:", 45, 81, 58, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Version:", 5, 106, 38, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Release Date:", 45, 106, 58, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "First-read filename", 5, 135, 95, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Manufacturer's name/ID:", 5, 166, 95, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Product ID:", 5, 196, 60, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Title:", 185, 106, 40, 8, kLText, 0, 0},
+    {"STATIC", IDC_STATIC, "Peripherals:", 105, 20, 70, 8, kLText, 0, 0},
     {"EDIT", IDC_CONTROL_DIGITS, "", 110, 40, 25, 12, kEdit, 0, 0},
     {"EDIT", IDC_EXTPERIPH_DIGIT, "", 190, 40, 10, 12, kEdit, 0, 0},
     {"EDIT", IDC_VIDEO_DIGIT, "", 250, 40, 10, 12, kEdit, 0, 0},
     {"EDIT", IDC_OS_DIGIT, "", 305, 40, 10, 12, kEdit, 0, 0},
-    {"BUTTON", IDC_VGA_BOX, "VGA box", 250, 55, 40, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_SEGA_OS, "SEGA OS", 305, 55, 47, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_MEM_CARD, "Mem Card", 190, 55, 48, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_MIC, "Mic.", 190, 65, 29, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_PURU_PURU, "Puru Puru", 190, 75, 47, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_OTHER, "Other", 190, 85, 33, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_VGA_BOX, "VGA box", 250, 55, 45, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_SEGA_OS, "SEGA OS", 305, 55, 50, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_MEM_CARD, "Mem Card", 190, 55, 49, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_MIC, "Mic.", 190, 65, 45, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_PURU_PURU, "Puru Puru", 190, 75, 49, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_OTHER, "Other", 190, 85, 45, 10, kCheck, 0, 0},
     {"BUTTON", IDC_STATIC, "Ext Periph.", 185, 31, 55, 70, kGroup, 0, 0},
-    {"BUTTON", IDC_ANALOG_Y2, "Analog Y2", 110, 85, 49, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_ANALOG_X2, "Analog X2", 110, 95, 49, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_ANALOG_Y1, "Analog Y1", 110, 105, 49, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_ANALOG_X1, "Analog X1", 110, 115, 49, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_ANALOG_Y2, "Analog Y2", 110, 85, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_ANALOG_X2, "Analog X2", 110, 95, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_ANALOG_Y1, "Analog Y1", 110, 105, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_ANALOG_X1, "Analog X1", 110, 115, 65, 10, kCheck, 0, 0},
     {"BUTTON", IDC_STATIC, "Controls", 105, 31, 75, 190, kGroup, 0, 0},
-    {"BUTTON", IDC_ANALOG_L, "Analog L", 110, 125, 44, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_ANALOG_R, "Analog R", 110, 135, 45, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_EXP_DPAD, "Exp D-Pad", 110, 145, 50, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_Z, "Z", 110, 155, 21, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_MOUSE, "Mouse", 110, 55, 37, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_KEYBOARD, "Keyboard", 110, 65, 46, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_GUN, "Gun", 110, 75, 29, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_Y, "Y", 110, 165, 21, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_X, "X", 110, 175, 21, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_D, "D", 110, 185, 21, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_C, "C", 110, 195, 21, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_START_A_B_DPAD, "Start,A,B,D-Pad", 110, 205, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_ANALOG_L, "Analog L", 110, 125, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_ANALOG_R, "Analog R", 110, 135, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_EXP_DPAD, "Exp D-Pad", 110, 145, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_Z, "Z", 110, 155, 30, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_MOUSE, "Mouse", 110, 55, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_KEYBOARD, "Keyboard", 110, 65, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_GUN, "Gun", 110, 75, 65, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_Y, "Y", 110, 165, 30, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_X, "X", 110, 175, 30, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_D, "D", 110, 185, 30, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_C, "C", 110, 195, 30, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_START_A_B_DPAD, "Start,A,B,D-Pad", 110, 205, 68, 10, kCheck, 0, 0},
     {"BUTTON", IDC_STATIC, "Video", 245, 31, 50, 40, kGroup, 0, 0},
     {"BUTTON", IDC_STATIC, "OS", 301, 31, 55, 40, kGroup, 0, 0},
-    {"BUTTON", IDC_JAPAN, "(J)apan", 310, 120, 39, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_USA, "(U)SA", 310, 135, 35, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_EUROPE, "(E)urope", 310, 150, 43, 10, kCheck, 0, 0},
-    {"BUTTON", IDC_STATIC, "Country Code", 305, 111, 55, 55, kGroup, 0, 0},
+    {"BUTTON", IDC_JAPAN, "(J)apan", 310, 120, 48, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_USA, "(U)SA", 310, 135, 48, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_EUROPE, "(E)urope", 310, 150, 48, 10, kCheck, 0, 0},
+    {"BUTTON", IDC_STATIC, "Country Code", 305, 111, 60, 55, kGroup, 0, 0},
     {"EDIT", IDC_HARDWARE_ID, "", 5, 30, 90, 15, kEdit, WS_EX_TRANSPARENT, 0},
     {"EDIT", IDC_MEDIA_ID, "", 5, 90, 30, 15, kEdit, 0, 0},
     {"EDIT", IDC_VERSION, "", 5, 116, 30, 15, kEdit, 0, 0},
@@ -89,7 +95,7 @@ const ControlTemplate kMainControls[] = {
     {"BUTTON", IDC_OPEN, "&Open", 185, 180, 55, 15, kDefPush, 0, 0},
     {"BUTTON", IDC_UNDO, "&Undo", 245, 180, 55, 15, kPush, 0, 0},
     {"BUTTON", IDC_SAVE, "&Save", 305, 180, 55, 15, kPush, 0, 0},
-    {"BUTTON", IDC_SEARCH_PROD_ID, "Search &Prod ID", 245, 205, 55, 15, kPush, 0, 0},
+    {"BUTTON", IDC_SEARCH_PROD_ID, "Search &Prod ID", 245, 205, 58, 15, kPush, 0, 0},
     {"EDIT", IDC_FIRST_READ, "", 5, 145, 90, 15, kEdit, 0, 0},
     // The status line spans the free strip under the Title, wide enough for
     // "Searching... 100%" in the desktop's GUI font.
@@ -115,11 +121,17 @@ const StringResource kStrings[] = {
     {ID_SEARCH_PROD_ID, "Look up product ID on SEGA website"},
 };
 
+#define VANTOR_IMAGE(id, xpm) {id, xpm, sizeof xpm / sizeof xpm[0]}
+// The first picture of an id is its size at 100 %; the others are the same drawing for scaled
+// screens (125, 150 and 200 %), found by their height.
 const ImageResource kImages[] = {
-    {IDR_MAINFRAME, icon128_xpm, sizeof icon128_xpm / sizeof icon128_xpm[0]},
-    {IDR_TOOLBAR, toolbar139_xpm, sizeof toolbar139_xpm / sizeof toolbar139_xpm[0]},
-    {IDB_ABOUT, bitmap144_xpm, sizeof bitmap144_xpm / sizeof bitmap144_xpm[0]},
+    VANTOR_IMAGE(IDR_MAINFRAME, icon128_xpm),     VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_xpm),
+    VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_20_xpm), VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_24_xpm),
+    VANTOR_IMAGE(IDR_TOOLBAR, toolbar139_32_xpm), VANTOR_IMAGE(IDB_ABOUT, bitmap144_xpm),
+    VANTOR_IMAGE(IDB_ABOUT, bitmap144_80_xpm),    VANTOR_IMAGE(IDB_ABOUT, bitmap144_96_xpm),
+    VANTOR_IMAGE(IDB_ABOUT, bitmap144_128_xpm),
 };
+#undef VANTOR_IMAGE
 
 const DialogTemplate* const kDialogs[] = {&kAboutBox, &kMainDialog};
 const ToolBarTemplate* const kToolBars[] = {&kToolBar};

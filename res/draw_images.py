@@ -4,9 +4,10 @@
 Toolbar bitmap 139 (64 x 16, standard 16 colours, light grey background): an opening folder,
 a floppy disk, a curved arrow pointing back to the left and binoculars. Icon 128 (32 x 32,
 16 colours): a disc with its boot header lifted out. Bitmap 144 (64 x 64, up to 256 colours):
-a shaded disc for the About box. The icon also goes to the desktop's icon theme as PNG files:
+a shaded disc for the About box. The toolbar and About pictures are also drawn at 125, 150
+and 200 percent for scaled screens (toolbar139_20.xpm, bitmap144_96.xpm, ...). The icon also goes to the desktop's icon theme as PNG files:
 the 32 x 32 drawing itself, and the same shapes drawn smooth at the other sizes a theme and a
-software centre look for. Rerun after changing a drawing; the outputs are committed.
+software centre look for, and to res/windows/vantor.ico at every size Windows asks for. Rerun after changing a drawing; the outputs are committed.
 """
 import math
 import os
@@ -24,48 +25,75 @@ GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = (
 
 
 class Canvas:
-    def __init__(self, w, h, bg):
-        self.w, self.h = w, h
-        self.px = [[bg] * w for _ in range(h)]
+    """Pixels addressed in drawing units: a unit is `scale` pixels, so the same drawing comes out
+    at 100, 125, 150 or 200 percent. At scale 1 a unit is a pixel."""
+
+    def __init__(self, w, h, bg, scale=1):
+        self.s = scale
+        self.w, self.h = round(w * scale), round(h * scale)
+        self.px = [[bg] * self.w for _ in range(self.h)]
+
+    def put(self, px, py, c):
+        if 0 <= px < self.w and 0 <= py < self.h:
+            self.px[py][px] = c
+
+    def unit(self, p):
+        """The drawing coordinate at the centre of pixel p (p itself at scale 1)."""
+        return (p + 0.5) / self.s - 0.5
+
+    def span(self, a, b):
+        """The pixels that units a..b (whole units, both included) cover."""
+        return range(round(a * self.s), round((b + 1) * self.s))
 
     def set(self, x, y, c):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.px[y][x] = c
+        self.rect(x, y, x, y, c)
 
     def rect(self, x0, y0, x1, y1, c):
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.set(x, y, c)
+        for py in self.span(y0, y1):
+            for px in self.span(x0, x1):
+                self.put(px, py, c)
 
     def frame(self, x0, y0, x1, y1, c):
-        for x in range(x0, x1 + 1):
-            self.set(x, y0, c)
-            self.set(x, y1, c)
-        for y in range(y0, y1 + 1):
-            self.set(x0, y, c)
-            self.set(x1, y, c)
+        self.rect(x0, y0, x1, y0, c)
+        self.rect(x0, y1, x1, y1, c)
+        self.rect(x0, y0, x0, y1, c)
+        self.rect(x1, y0, x1, y1, c)
 
     def line(self, x0, y0, x1, y1, c):
         n = max(abs(x1 - x0), abs(y1 - y0), 1)
-        for i in range(n + 1):
-            self.set(round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n), c)
+        steps = math.ceil(n * self.s)
+        for i in range(steps + 1):
+            x = x0 + (x1 - x0) * i / steps
+            y = y0 + (y1 - y0) * i / steps
+            if self.s == 1:
+                self.set(round(x), round(y), c)
+            else:  # a stroke one unit wide, without the steps of an enlarged pixel line
+                self.rect_f(x - 0.5, y - 0.5, x + 0.5, y + 0.5, c)
+
+    def rect_f(self, x0, y0, x1, y1, c):
+        """Pixels whose centres fall between x0..x1 and y0..y1 (not whole units)."""
+        for py in range(self.h):
+            if y0 <= self.unit(py) <= y1:
+                for px in range(self.w):
+                    if x0 <= self.unit(px) <= x1:
+                        self.put(px, py, c)
 
     def disc(self, cx, cy, r, c):
-        for y in range(self.h):
-            for x in range(self.w):
-                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
-                    self.set(x, y, c)
+        for py in range(self.h):
+            for px in range(self.w):
+                if (self.unit(px) - cx) ** 2 + (self.unit(py) - cy) ** 2 <= r * r:
+                    self.put(px, py, c)
 
     def ring(self, cx, cy, r0, r1, c):
-        for y in range(self.h):
-            for x in range(self.w):
-                d = (x - cx) ** 2 + (y - cy) ** 2
+        for py in range(self.h):
+            for px in range(self.w):
+                d = (self.unit(px) - cx) ** 2 + (self.unit(py) - cy) ** 2
                 if r0 * r0 <= d <= r1 * r1:
-                    self.set(x, y, c)
+                    self.put(px, py, c)
 
     def polygon(self, pts, c):
-        ys = [p[1] for p in pts]
-        for y in range(min(ys), max(ys) + 1):
+        for py in range(self.h):
+            y = self.unit(py)
             xs = []
             for i in range(len(pts)):
                 (x0, y0), (x1, y1) = pts[i], pts[(i + 1) % len(pts)]
@@ -73,17 +101,19 @@ class Canvas:
                     xs.append(x0 + (y - y0) * (x1 - x0) / (y1 - y0))
             xs.sort()
             for a, b in zip(xs[::2], xs[1::2]):
-                for x in range(math.ceil(a), math.floor(b) + 1):
-                    self.set(x, y, c)
+                for px in range(self.w):
+                    if a <= self.unit(px) <= b:
+                        self.put(px, py, c)
 
     def blit(self, other, ox, oy):
+        """Copies other's pixels to pixel (ox, oy)."""
         for y in range(other.h):
             for x in range(other.w):
-                self.set(ox + x, oy + y, other.px[y][x])
+                self.put(ox + x, oy + y, other.px[y][x])
 
 
-def folder():
-    c = Canvas(16, 16, SILVER)
+def folder(scale=1):
+    c = Canvas(16, 16, SILVER, scale)
     # Back of the folder with its tab.
     c.rect(1, 3, 5, 4, OLIVE)
     c.rect(1, 4, 12, 13, OLIVE)
@@ -101,8 +131,8 @@ def folder():
     return c
 
 
-def floppy():
-    c = Canvas(16, 16, SILVER)
+def floppy(scale=1):
+    c = Canvas(16, 16, SILVER, scale)
     c.rect(1, 1, 14, 14, NAVY)
     c.frame(1, 1, 14, 14, BLACK)
     c.set(14, 1, SILVER)  # the cut corner
@@ -119,8 +149,8 @@ def floppy():
     return c
 
 
-def undo_arrow():
-    c = Canvas(16, 16, SILVER)
+def undo_arrow(scale=1):
+    c = Canvas(16, 16, SILVER, scale)
     # A curve running right and down, back to a head that points left.
     for t in range(0, 181, 3):
         a = math.radians(t - 90)
@@ -136,8 +166,8 @@ def undo_arrow():
     return c
 
 
-def binoculars():
-    c = Canvas(16, 16, SILVER)
+def binoculars(scale=1):
+    c = Canvas(16, 16, SILVER, scale)
     for cx in (4, 11):
         c.rect(cx - 2, 2, cx + 1, 8, BLACK)
         c.disc(cx - 0.5, 11, 3.6, BLACK)
@@ -206,18 +236,19 @@ def icon_smooth(size, samples=4):
     return c
 
 
-def about_bitmap():
-    c = Canvas(64, 64, (212, 208, 200))
+def about_bitmap(scale=1):
+    c = Canvas(64, 64, (212, 208, 200), scale)
     cx, cy = 31.5, 31.5
-    for y in range(64):
-        for x in range(64):
+    for py in range(c.h):
+        for px in range(c.w):
+            x, y = c.unit(px), c.unit(py)
             d = math.hypot(x - cx, y - cy)
             if d > 30:
                 continue
             if d < 5:
                 continue  # the hole shows the background
             if d < 11:
-                c.set(x, y, (150, 150, 160))
+                c.put(px, py, (150, 150, 160))
                 continue
             # Rainbow sheen of a pressed disc: hue follows the angle.
             ang = math.atan2(y - cy, x - cx)
@@ -227,7 +258,7 @@ def about_bitmap():
             b = int(190 + 55 * shade * (0.5 + 0.5 * math.sin(ang * 3 + 4)))
             if d > 29:
                 r, g, b = 90, 90, 100
-            c.set(x, y, (r // 8 * 8, g // 8 * 8, b // 8 * 8))
+            c.put(px, py, (r // 8 * 8, g // 8 * 8, b // 8 * 8))
     # A header sheet in the corner, as on the icon.
     c.rect(40, 2, 62, 20, (255, 255, 255))
     c.frame(40, 2, 62, 20, (0, 0, 0))
@@ -283,16 +314,62 @@ def to_png(canvas):
 
 
 ICON_SIZES = (16, 24, 48, 64, 128, 256)
+# What Windows asks an icon for: small (16, 20, 24, 32 at 100-200 %), large (32, 40, 48, 64),
+# Explorer's views (96, 128, 256).
+WINDOWS_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 96, 128, 256)
+# The toolbar and About pictures at 125, 150 and 200 % besides 100 %.
+SCALES = (1.25, 1.5, 2)
+
+
+def toolbar_strip(scale=1):
+    side = round(16 * scale)
+    strip = Canvas(4 * side, side, SILVER)
+    for i, part in enumerate((folder(scale), floppy(scale), undo_arrow(scale), binoculars(scale))):
+        strip.blit(part, side * i, 0)
+    return strip
+
+
+def to_ico(canvases):
+    """An .ico with one 32-bpp picture per canvas: a DIB with its mask, PNG from 256 up."""
+    entries, blobs = [], []
+    for c in canvases:
+        if c.w >= 256:
+            blob = to_png(c)
+        else:
+            rows = b''.join(b''.join(bytes((p[2], p[1], p[0], p[3] if len(p) == 4 else 255))
+                                     if p is not None else b'\x00' * 4 for p in row)
+                            for row in reversed(c.px))
+            mask_stride = (c.w + 31) // 32 * 4
+            mask = b''
+            for row in reversed(c.px):
+                bits = bytearray(mask_stride)
+                for x, p in enumerate(row):
+                    if p is None or (len(p) == 4 and p[3] == 0):
+                        bits[x // 8] |= 0x80 >> (x % 8)
+                mask += bytes(bits)
+            header = struct.pack('<IiiHHIIiiII', 40, c.w, 2 * c.h, 1, 32, 0,
+                                 len(rows) + len(mask), 0, 0, 0, 0)
+            blob = header + rows + mask
+        entries.append(c)
+        blobs.append(blob)
+    out = struct.pack('<HHH', 0, 1, len(canvases))
+    offset = 6 + 16 * len(canvases)
+    for c, blob in zip(entries, blobs):
+        out += struct.pack('<BBBBHHII', c.w % 256, c.h % 256, 0, 0, 1, 32, len(blob), offset)
+        offset += len(blob)
+    return out + b''.join(blobs)
 
 
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'images')
     os.makedirs(out, exist_ok=True)
-    strip = Canvas(64, 16, SILVER)
-    for i, part in enumerate((folder(), floppy(), undo_arrow(), binoculars())):
-        strip.blit(part, 16 * i, 0)
-    for name, canvas, limit in (('toolbar139', strip, 16), ('icon128', icon(), 16),
-                                ('bitmap144', about_bitmap(), 256)):
+    pictures = [('toolbar139', toolbar_strip(), 16), ('icon128', icon(), 16),
+                ('bitmap144', about_bitmap(), 256)]
+    # The same pictures for scaled screens, named after their height in pixels.
+    for scale in SCALES:
+        pictures.append(('toolbar139_%d' % round(16 * scale), toolbar_strip(scale), 16))
+        pictures.append(('bitmap144_%d' % round(64 * scale), about_bitmap(scale), 4096))
+    for name, canvas, limit in pictures:
         with open(os.path.join(out, name + '.xpm'), 'w') as f:
             f.write(to_xpm(name + '_xpm', canvas, limit))
     with open(os.path.join(out, 'vantor.png'), 'wb') as f:
@@ -304,6 +381,11 @@ def main():
         os.makedirs(theme_dir, exist_ok=True)
         with open(os.path.join(theme_dir, 'vantor.png'), 'wb') as f:
             f.write(to_png(icon_smooth(size)))
+    # The programs' icon on Windows: the 32 x 32 drawing itself, the smooth shapes elsewhere.
+    windows = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'windows')
+    with open(os.path.join(windows, 'vantor.ico'), 'wb') as f:
+        f.write(to_ico([icon() if size == 32 else icon_smooth(size)
+                        for size in WINDOWS_ICON_SIZES]))
 
 
 if __name__ == '__main__':

@@ -8,8 +8,10 @@ VANTOR_PACKAGES+=(dpkg-dev lintian appstream man-db bsdextrautils desktop-file-u
 
 # The Windows stage adds these (about 1.4 GB): the MinGW-w64 cross compiler, 64-bit Wine to
 # run the tests and the installer, NSIS to build it, and the fonts Wine draws its window
-# frames and dialogs with.
-VANTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 nsis fonts-wine)
+# frames and dialogs with. zlib comes built for MinGW; liblzma, libFLAC and libzstd are built
+# from Debian's source packages (scripts/build-windows-deps: apt-get source, dpkg-source, make).
+VANTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine wine64 nsis fonts-wine libz-mingw-w64-dev
+  dpkg-dev xz-utils make)
 
 # Installs VANTOR_PACKAGES and the packages given as arguments, where missing.
 vantor_install_deps() {

@@ -22,12 +22,12 @@ _vantor_cli() {
     for ((i = 1; i < COMP_CWORD; i++)); do
         case ${COMP_WORDS[i]} in
             --) [[ -n $command ]] && dashdash=1 ;;
-            locate | show | set) [[ -z $command ]] && command=${COMP_WORDS[i]} ;;
+            locate | show | set | check | export-boot | import-boot) [[ -z $command ]] && command=${COMP_WORDS[i]} ;;
         esac
     done
 
     if [[ -z $command ]]; then
-        mapfile -t COMPREPLY < <(compgen -W 'locate show set -h --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'locate show set check export-boot import-boot -h --help --version' -- "$cur")
         return
     fi
     if [[ -n $dashdash ]]; then
@@ -42,7 +42,7 @@ _vantor_cli() {
         --title'
     local options='-h --help --quiet --jobs'
     case $command in
-        show) options+=' --json' ;;
+        show | check) options+=' --json' ;;
         set)
             options+=" $fields --regions --on --off --area-text --region-free"
             options+=' --fix-media-id --dry-run'

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWindow>
+#include <QtMath>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "Internal.h"
 #include "Marshal.h"
 #include "Widgets.h"
+#include "Xpm.h"
 
 DialogBaseUnits AfxDialogBaseUnits(const QFont& font) {
     const QFontMetrics fm(font);
@@ -90,8 +92,16 @@ BOOL CDialog::BuildWindow() {
             auto* label = new VLabel(bitmap ? ControlKind::Bitmap : ControlKind::Static, dlg);
             label->setFocusPolicy(Qt::NoFocus);
             if (bitmap) {
-                const ImageResource* image = AfxFindImage(c.imageId);
-                if (image) label->setPixmap(QPixmap(image->xpm));
+                // The picture drawn for the screen's pixel ratio, shown at its 100 % size.
+                const ImageResource* base = AfxFindImage(c.imageId);
+                const qreal ratio = dlg->devicePixelRatioF();
+                const ImageResource* image =
+                    base ? AfxFindImageForHeight(c.imageId, qCeil(XpmHeight(*base) * ratio)) : nullptr;
+                if (image) {
+                    QPixmap picture(image->xpm);
+                    picture.setDevicePixelRatio(qreal(picture.height()) / XpmHeight(*base));
+                    label->setPixmap(picture);
+                }
             } else {
                 label->setText(text);
                 label->setAccessibleName(text);

@@ -2,10 +2,12 @@
 #include <QAction>
 #include <QBitmap>
 #include <QPixmap>
+#include <vector>
 
 #include "Internal.h"
 #include "Marshal.h"
 #include "Widgets.h"
+#include "Xpm.h"
 
 BOOL CToolBar::Create(CWnd* parent, std::uint32_t style, UINT id) {
     return AfxOnGui([&]() -> BOOL {
@@ -28,9 +30,20 @@ BOOL CToolBar::LoadToolBar(UINT id) {
         const ImageResource* image = AfxFindImage(int(id));
         if (!m_hWnd || !t || !image) return FALSE;
         auto* bar = static_cast<VToolBar*>(AfxWidget(m_hWnd));
-        QPixmap strip(image->xpm);
-        // Light grey is the button face: let the bar's own colour show through.
-        strip.setMask(strip.createMaskFromColor(QColor(192, 192, 192), Qt::MaskInColor));
+        // Every size the table has of the strip (100 % to 200 %), each at its own pixel ratio:
+        // the icons take the sharpest for the screen they are on.
+        std::vector<QPixmap> strips;
+        const ResourceTable* table = AfxGetResources();
+        for (std::size_t i = 0; table && i < table->imageCount; ++i) {
+            const ImageResource& sized = table->images[i];
+            if (sized.id != int(id) || XpmHeight(sized) <= 0) continue;
+            QPixmap strip(sized.xpm);
+            if (strip.isNull()) continue;
+            // Light grey is the button face: let the bar's own colour show through.
+            strip.setMask(strip.createMaskFromColor(QColor(192, 192, 192), Qt::MaskInColor));
+            strip.setDevicePixelRatio(qreal(strip.height()) / t->buttonHeight);
+            strips.push_back(strip);
+        }
         bar->setIconSize(QSize(t->buttonWidth, t->buttonHeight));
         int image_index = 0;
         for (std::size_t i = 0; i < t->commandCount; ++i) {
@@ -39,9 +52,16 @@ BOOL CToolBar::LoadToolBar(UINT id) {
                 bar->addSeparator();
                 continue;
             }
-            const QPixmap picture =
-                strip.copy(image_index++ * t->buttonWidth, 0, t->buttonWidth, t->buttonHeight);
-            QAction* action = bar->addAction(QIcon(picture), QString());
+            QIcon icon;
+            for (const QPixmap& strip : strips) {
+                const qreal ratio = strip.devicePixelRatio();
+                const int w = qRound(t->buttonWidth * ratio), h = qRound(t->buttonHeight * ratio);
+                QPixmap picture = strip.copy(image_index * w, 0, w, h);
+                picture.setDevicePixelRatio(ratio);
+                icon.addPixmap(picture);
+            }
+            ++image_index;
+            QAction* action = bar->addAction(icon, QString());
             action->setData(command);
             QObject::connect(action, &QAction::triggered, bar, [bar, command] {
                 if (bar->notify)

@@ -13,7 +13,13 @@ HWND AfxOwnerWindow() {
     return main && main->m_hWnd && ::IsWindow(main->m_hWnd) ? main->m_hWnd : nullptr;
 }
 
-HICON CWinApp::LoadIcon(UINT id) const { return AfxIconFromImage(int(id)); }
+HICON CWinApp::LoadIcon(UINT id) const {
+    // The program's own icon group holds every size Windows asks for, the drawing is the fallback.
+    if (HANDLE icon = ::LoadImageW(AfxInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0,
+                                   LR_DEFAULTSIZE | LR_SHARED))
+        return static_cast<HICON>(icon);
+    return AfxIconFromImage(int(id));
+}
 
 int AfxWinMain(int, char**) {
     INITCOMMONCONTROLSEX controls{};

@@ -150,9 +150,7 @@ struct AfxDialogBackend {
         for (std::size_t i = 0; t && item && i < t->controlCount; ++i) {
             const ControlTemplate& c = t->controls[i];
             if (!ClassAtom(c.windowClass)) continue;
-            if (IsBitmapStatic(c))
-                if (HBITMAP bitmap = AfxBitmapFromImage(c.imageId))
-                    ::SendMessageW(item, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+            if (IsBitmapStatic(c)) AfxSetPicture(item, c.imageId, AfxDpiOf(hwnd));
             item = ::GetWindow(item, GW_HWNDNEXT);
         }
         if (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_SYSMENU) {

@@ -119,11 +119,14 @@ HIMAGELIST AfxImageListFromXpm(const XpmImage& strip, int w, int h, COLORREF tra
 
 HBITMAP AfxBitmapFromImage(int id) {
     const ImageResource* image = ImageOf(id);
-    if (!image) return nullptr;
+    return image ? AfxBitmapOf(*image) : nullptr;
+}
+
+HBITMAP AfxBitmapOf(const ImageResource& image) {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    HBITMAP& bitmap = g_bitmaps[KeyOf(*image)];
+    HBITMAP& bitmap = g_bitmaps[KeyOf(image)];
     XpmImage picture;
-    if (!bitmap && Parse(*image, picture)) bitmap = AfxBitmapFromXpm(picture);
+    if (!bitmap && Parse(image, picture)) bitmap = AfxBitmapFromXpm(picture);
     return bitmap;
 }
 
@@ -139,11 +142,14 @@ HICON AfxIconFromImage(int id) {
 
 HIMAGELIST AfxImageListFromImage(int id, int w, int h) {
     const ImageResource* image = ImageOf(id);
-    if (!image) return nullptr;
+    return image ? AfxImageListOf(*image, w, h) : nullptr;
+}
+
+HIMAGELIST AfxImageListOf(const ImageResource& image, int w, int h) {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    HIMAGELIST& list = g_imageLists[std::make_tuple(KeyOf(*image), w, h)];
+    HIMAGELIST& list = g_imageLists[std::make_tuple(KeyOf(image), w, h)];
     XpmImage picture;
-    if (!list && Parse(*image, picture))
+    if (!list && Parse(image, picture))
         list = AfxImageListFromXpm(picture, w, h, RGB(192, 192, 192));
     return list;
 }

@@ -18,13 +18,11 @@ HWND AfxCreateToolBarWindow(HWND parent, UINT id, bool visible, HINSTANCE instan
 
 bool AfxFillToolBar(HWND bar, const ToolBarTemplate& t) {
     if (!bar) return false;
-    HIMAGELIST images = AfxImageListFromImage(t.id, t.buttonWidth, t.buttonHeight);
-    if (!images) return false;
+    // The pictures are drawn for the bar's scale.
+    if (!AfxScaleToolBar(bar, t.id, t.buttonWidth, t.buttonHeight, AfxDpiOf(bar))) return false;
     // Loading again replaces the buttons rather than adding a second row of them.
     for (LRESULT n = SendMessageW(bar, TB_BUTTONCOUNT, 0, 0); n > 0; --n)
         SendMessageW(bar, TB_DELETEBUTTON, WPARAM(n - 1), 0);
-    SendMessageW(bar, TB_SETBITMAPSIZE, 0, MAKELPARAM(t.buttonWidth, t.buttonHeight));
-    SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
     std::vector<TBBUTTON> buttons;
     int picture = 0;
     for (std::size_t i = 0; i < t.commandCount; ++i) {

@@ -44,6 +44,7 @@ void AfxDialogDestroyed(CDialog* dialog, HWND hwnd);
 // ---- Pictures (Images.cpp) --------------------------------------------------------------------
 
 struct XpmImage;
+struct ImageResource;
 // A 32-bpp top-down DIB section, premultiplied alpha ("None" is transparent black).
 HBITMAP AfxBitmapFromXpm(const XpmImage& image);
 // An icon with the picture as its colour and "None" as its mask.
@@ -52,6 +53,24 @@ HICON AfxIconFromXpm(const XpmImage& image);
 HIMAGELIST AfxImageListFromXpm(const XpmImage& strip, int w, int h, COLORREF transparent);
 // Image id as a tool bar's image list (light grey see-through), made once per size.
 HIMAGELIST AfxImageListFromImage(int id, int w, int h);
+// The same for one picture of the table (an id may have several sizes), made once each.
+HBITMAP AfxBitmapOf(const ImageResource& image);
+HIMAGELIST AfxImageListOf(const ImageResource& image, int w, int h);
+
+// ---- Screen scale (Dpi.cpp) ------------------------------------------------------------------
+
+// Per-monitor scale: 96 is 100 %. The window's own scale where the system tells it per window
+// (Windows 10 1607 and later), else the screen's.
+int AfxDpiOf(HWND hwnd);
+// pixels at 96 dpi, at dpi.
+int AfxScaleToDpi(int pixels, int dpi);
+// Shows image id in a picture static, drawn for dpi; remembers the id for a later change of scale.
+void AfxSetPicture(HWND picture, int imageId, int dpi);
+// Gives tool bar bar its pictures for dpi (the template's size at 96), buttons kept.
+bool AfxScaleToolBar(HWND bar, int imageId, int buttonWidth, int buttonHeight, int dpi);
+// The window moved to a screen of another scale (WM_DPICHANGED): its tool bars and pictures are
+// drawn again for dpi.
+void AfxDpiChanged(HWND window, int dpi);
 
 // ---- Tool bars (ToolBarControl.cpp) -----------------------------------------------------------
 

@@ -60,6 +60,8 @@ LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
                 return brush;
         }
     }
+    // Moved to a screen of another scale: the pictures follow, the rest goes on as usual.
+    if (message == WM_DPICHANGED) AfxDpiChanged(hwnd, LOWORD(wParam));
     auto* dialog = dynamic_cast<CDialog*>(wnd);
     if (message == WM_DESTROY && dialog) {
         AfxDialogDestroying(dialog);

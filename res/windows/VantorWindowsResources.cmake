@@ -11,9 +11,9 @@ function(vantor_windows_resources target)
   if(NOT WIN32)
     return()
   endif()
-  # The same picture as vantor-cli.exe's.
+  # Every size from 16 to 256 (drawn by res/draw_images.py).
   set(VANTOR_WINDOWS_RES_DIR ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  set(VANTOR_WINDOWS_ICON ${PROJECT_SOURCE_DIR}/cli/vantor.ico)
+  set(VANTOR_WINDOWS_ICON ${VANTOR_WINDOWS_RES_DIR}/vantor.ico)
   set(_rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.rc)
   configure_file(${VANTOR_WINDOWS_RES_DIR}/vantor.rc.in ${_rc} @ONLY)
   target_sources(${target} PRIVATE ${_rc})

@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, CommandTableDocs,
 TEST(CliTable, EveryCommandTakesImagesJobsAndQuiet) {
     const CliDescription d = DescribeCli();
     EXPECT_EQ(Words(d.options.begin(), d.options.end()), (Words{"--help", "--version"}));
-    ASSERT_EQ(TableCommands(), (Words{"locate", "show", "set"}));
+    ASSERT_EQ(TableCommands(),
+              (Words{"locate", "show", "set", "check", "export-boot", "import-boot"}));
     for (const CliCommandDescription& c : d.commands) {
         const Words options(c.options.begin(), c.options.end());
         for (const char* common : {"--help", "--jobs", "--quiet"})

@@ -6,12 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "Resources.h"
 #include "Xpm.h"
 
 // The program's own pictures, as the resource table holds them.
 #include "images/bitmap144.xpm"
+#include "images/bitmap144_128.xpm"
+#include "images/bitmap144_80.xpm"
+#include "images/bitmap144_96.xpm"
 #include "images/icon128.xpm"
 #include "images/toolbar139.xpm"
+#include "images/toolbar139_20.xpm"
+#include "images/toolbar139_24.xpm"
+#include "images/toolbar139_32.xpm"
 
 namespace {
 
@@ -154,9 +161,70 @@ const ResourceCase kResourceCases[] = {
     {"Toolbar139", toolbar139_xpm, std::size(toolbar139_xpm), 64, 16, 0, 0, 0xFFC0C0C0u},
     // Bitmap 144: the About box's 64 x 64 picture.
     {"Bitmap144", bitmap144_xpm, std::size(bitmap144_xpm), 64, 64, 0, 0, 0xFFD4D0C8u},
+    // The same pictures for screens at 125, 150 and 200 %.
+    {"Toolbar139At125", toolbar139_20_xpm, std::size(toolbar139_20_xpm), 80, 20, 0, 0, 0xFFC0C0C0u},
+    {"Toolbar139At150", toolbar139_24_xpm, std::size(toolbar139_24_xpm), 96, 24, 0, 0, 0xFFC0C0C0u},
+    {"Toolbar139At200", toolbar139_32_xpm, std::size(toolbar139_32_xpm), 128, 32, 0, 0, 0xFFC0C0C0u},
+    {"Bitmap144At125", bitmap144_80_xpm, std::size(bitmap144_80_xpm), 80, 80, 0, 0, 0xFFD4D0C8u},
+    {"Bitmap144At150", bitmap144_96_xpm, std::size(bitmap144_96_xpm), 96, 96, 0, 0, 0xFFD4D0C8u},
+    {"Bitmap144At200", bitmap144_128_xpm, std::size(bitmap144_128_xpm), 128, 128, 0, 0, 0xFFD4D0C8u},
 };
 
 INSTANTIATE_TEST_SUITE_P(Xpm, XpmResourceTable, ::testing::ValuesIn(kResourceCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Pictures of one id at several sizes, listed out of order, and one of another id.
+const ImageResource kSizedImages[] = {
+    {139, toolbar139_24_xpm, std::size(toolbar139_24_xpm)},
+    {139, toolbar139_xpm, std::size(toolbar139_xpm)},
+    {139, toolbar139_32_xpm, std::size(toolbar139_32_xpm)},
+    {139, toolbar139_20_xpm, std::size(toolbar139_20_xpm)},
+    {144, bitmap144_xpm, std::size(bitmap144_xpm)},
+};
+const ResourceTable kSizedTable = {nullptr, 0, nullptr, 0, nullptr, 0, kSizedImages,
+                                   std::size(kSizedImages)};
+
+struct ForHeightCase {
+    const char* name;
+    int id;
+    int height;
+    int expected;  // the chosen picture's height; 0: none
+};
+
+class ImageForHeightTable : public ::testing::TestWithParam<ForHeightCase> {
+protected:
+    void SetUp() override { AfxSetResources(&kSizedTable); }
+    void TearDown() override { AfxSetResources(nullptr); }
+};
+
+TEST_P(ImageForHeightTable, PicksTheLowestAtLeastThatHighElseTheHighest) {
+    const ForHeightCase& c = GetParam();
+    const ImageResource* image = AfxFindImageForHeight(c.id, c.height);
+    if (c.expected == 0) {
+        EXPECT_EQ(image, nullptr);
+        return;
+    }
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->id, c.id);
+    EXPECT_EQ(XpmHeight(*image), c.expected);
+}
+
+const ForHeightCase kForHeightCases[] = {
+    {"Exact100", 139, 16, 16},      {"Exact125", 139, 20, 20},    {"Exact150", 139, 24, 24},
+    {"Exact200", 139, 32, 32},      {"Between", 139, 17, 20},     {"At175", 139, 28, 32},
+    {"PastTheLargest", 139, 48, 32}, {"Smaller", 139, 8, 16},     {"OnlyOneSize", 144, 96, 64},
+    {"UnknownId", 4711, 16, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Xpm, ImageForHeightTable, ::testing::ValuesIn(kForHeightCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XpmHeight, IsWhatTheFirstLineAnnounces) {
+    const char* const good[] = {"7 3 1 1"};
+    const char* const bad[] = {"7 x 1 1"};
+    EXPECT_EQ(XpmHeight(ImageResource{1, good, 1}), 3);
+    EXPECT_EQ(XpmHeight(ImageResource{1, bad, 1}), 0);
+    EXPECT_EQ(XpmHeight(ImageResource{1, good, 0}), 0) << "no line to read";
+}
 
 }  // namespace

@@ -2,12 +2,17 @@
 // version Explorer shows, the icon, and the manifest with what it turns on at run time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Canvas.h"
 #include "Win.h"
 
 namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000;
 
 std::wstring OwnPath() {
     std::wstring path(32768, L'\0');
@@ -42,6 +47,8 @@ TEST(VantorResources, VersionNamesTheProductAndItsVersion) {
     EXPECT_EQ(VersionString(info, L"FileDescription"), L"Vantor boot header editor");
     EXPECT_EQ(VersionString(info, L"ProductVersion"), L"1.1.0");
     EXPECT_EQ(VersionString(info, L"OriginalFilename"), L"vantor.exe");
+    EXPECT_EQ(VersionString(info, L"CompanyName"), L"the Vantor authors");
+    EXPECT_EQ(VersionString(info, L"LegalCopyright"), L"Copyright (C) 2026 the Vantor authors");
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT fixedSize = 0;
     ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
@@ -49,11 +56,73 @@ TEST(VantorResources, VersionNamesTheProductAndItsVersion) {
     EXPECT_EQ(fixed->dwProductVersionMS, DWORD((1u << 16) | 1u));
 }
 
-TEST(VantorResources, IconGroup128IsTheProgramsIcon) {
-    EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14)), nullptr);
-    HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(128));
-    EXPECT_NE(icon, nullptr);
+// The sizes in icon group 128, as the group's directory lists them (256 is written as 0).
+std::vector<int> IconGroupSizes() {
+    const HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14));
+    if (!found) return {};
+    const auto* bytes = static_cast<const unsigned char*>(LockResource(LoadResource(nullptr, found)));
+    const DWORD size = SizeofResource(nullptr, found);
+    constexpr DWORD kHeader = 6, kEntry = 14;  // GRPICONDIR, GRPICONDIRENTRY
+    if (!bytes || size < kHeader) return {};
+    const unsigned count = unsigned(bytes[4] | (bytes[5] << 8));
+    if (size < kHeader + count * kEntry) return {};
+    std::vector<int> sizes;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char* entry = bytes + kHeader + i * kEntry;
+        EXPECT_EQ(entry[0], entry[1]) << "a square picture";
+        sizes.push_back(entry[0] ? entry[0] : 256);
+    }
+    return sizes;
 }
+
+TEST(VantorResources, IconGroup128HasEverySizeWindowsAsksFor) {
+    const std::vector<int> sizes = IconGroupSizes();
+    for (int wanted : {16, 20, 24, 32, 40, 48, 64, 96, 128, 256})
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), wanted), sizes.end()) << wanted;
+}
+
+struct IconSizeCase {
+    int side;
+};
+
+class IconSizeTable : public ::testing::TestWithParam<IconSizeCase> {};
+
+// Each size is a picture of its own in the group (none scaled from another), drawn with the
+// disc's see-through corners.
+TEST_P(IconSizeTable, HasItsOwnPictureWithSeeThroughCorners) {
+    const int side = GetParam().side;
+    const HRSRC group = FindResourceW(nullptr, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14));
+    ASSERT_NE(group, nullptr);
+    auto* directory = static_cast<PBYTE>(LockResource(LoadResource(nullptr, group)));
+    const int id = LookupIconIdFromDirectoryEx(directory, TRUE, side, side, 0);
+    ASSERT_NE(id, 0);
+    const HRSRC picture = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));
+    ASSERT_NE(picture, nullptr);
+    auto* bits = static_cast<PBYTE>(LockResource(LoadResource(nullptr, picture)));
+    HICON icon = CreateIconFromResourceEx(bits, SizeofResource(nullptr, picture), TRUE, 0x00030000,
+                                          0, 0, 0);
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    ASSERT_NE(GetObjectW(info.hbmColor, sizeof colour, &colour), 0);
+    EXPECT_EQ(colour.bmWidth, side);
+    EXPECT_EQ(colour.bmHeight, side);
+    Canvas canvas(side, side, kRed);
+    ASSERT_TRUE(DrawIconEx(canvas.Dc(), 0, 0, icon, side, side, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(canvas.Rgb(0, side - 1), kRed) << "bottom-left corner";
+    EXPECT_NE(canvas.Rgb(side / 2, side * 26 / 32), kRed) << "the disc";
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    DestroyIcon(icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IconSizeTable,
+                         ::testing::Values(IconSizeCase{16}, IconSizeCase{20}, IconSizeCase{24},
+                                           IconSizeCase{32}, IconSizeCase{40}, IconSizeCase{48},
+                                           IconSizeCase{64}, IconSizeCase{96}, IconSizeCase{128},
+                                           IconSizeCase{256}),
+                         [](const auto& info) { return std::to_string(info.param.side); });
 
 struct ManifestCase {
     const char* name;

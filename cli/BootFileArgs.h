@@ -1,0 +1,17 @@
+// export-boot and import-boot take an IMAGE and the boot sector FILE, in that order.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "Command.h"
+
+struct BootFileArgs {
+    std::string image;
+    std::string file;
+};
+
+// The two arguments, or (having said why on err) the exit status of a bad command line:
+// exactly two, and not the same file twice.
+std::optional<BootFileArgs> TakeBootFileArgs(CCommandRun& run, const char* command, int& status);
