@@ -172,11 +172,14 @@ void CHeaderDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CHeaderDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
-    // The About entry of the window menu.
+    // The Check Header and About entries of the window menu.
     if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
         char strAboutMenu[256];
+        char strCheckMenu[256];
         if (AfxLoadString(IDS_ABOUTBOX, strAboutMenu, sizeof strAboutMenu) > 0) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
+            if (AfxLoadString(IDS_CHECKHEADER, strCheckMenu, sizeof strCheckMenu) > 0)
+                pSysMenu->AppendMenu(MF_STRING, ID_SYSMENU_CHECK, strCheckMenu);
             pSysMenu->AppendMenu(MF_STRING, ID_SYSMENU_ABOUT, strAboutMenu);
             pSysMenu->EnableMenuItem(SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
             pSysMenu->EnableMenuItem(SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED);

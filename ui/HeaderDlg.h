@@ -50,6 +50,11 @@ inline constexpr char kReloadAnswer[] = "&Reload";
 // The status line after a load: the image opened for reading only, or without a header.
 inline constexpr char kReadOnlyStatus[] = "Read-only";
 std::string NoHeaderStatus(const std::string& name);
+// What Check Header shows: the findings of the image shown, one a line, or that it has none.
+struct DiscCheck;
+std::string CheckHeaderText(const std::string& name, const DiscCheck& check);
+inline constexpr char kNothingToCheck[] =
+    "Nothing to check: no image with a boot header is open.";
 // The title bar: "NAME - Vantor" while an image is loaded, "Vantor" otherwise.
 inline constexpr char kProgramTitle[] = "Vantor";
 std::string TitleFor(const std::string& name);
@@ -113,6 +118,7 @@ public:
     void OnSave();
     void OnUndo();
     void OnSearchProdId();
+    void OnCheckHeader();
     void OnChangeControlDigits();
     void OnChangeExtPeriphDigit();
     void OnChangeVideoDigit();
