@@ -1,7 +1,7 @@
 // Check Header on the window menu: the findings of the image shown, one a line, in a message box.
 #include <sstream>
 
-#include "DialogFixture.h"
+#include "DialogSuiteFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Save while another program changes the same image: its changes to fields the user left alone
 // stay and show; a field both changed is asked about (Overwrite, Reload, Cancel); an image held
 // by another program's write is reported with the edits kept.
-#include "DialogFixture.h"
+#include "DialogSuiteFixture.h"
 
 namespace {
 
