@@ -6,7 +6,9 @@ const std::vector<CommandRow>& Commands() {
          "Print the header's file offset in decimal (with several images, then a tab and the "
          "image's name).",
          MakeLocateCommand},
-        {"show", "Print every field, peripherals, regions, area texts and sector layout.",
+        {"show",
+         "Print every field, peripherals, regions, area texts, sector layout, the boot file and "
+         "every copy of the header (found by reading every data track).",
          MakeShowCommand},
         {"set", "Change the named fields in place (the same changes in each image).",
          MakeSetCommand},

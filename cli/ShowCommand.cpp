@@ -1,7 +1,9 @@
 // show: every field, as text or as one JSON object per image.
 #include <ostream>
 
+#include "CheckDisc.h"
 #include "Command.h"
+#include "DiscView.h"
 #include "ImageOpen.h"
 #include "JsonFormat.h"
 #include "Options.h"
@@ -34,10 +36,16 @@ public:
                                 << '\n';
                     return;
                 }
-                if (json)
-                    job.out << ShowJsonLine(header, job.path, opened) << '\n';
-                else
+                const DiscView view =
+                    DiscViewOfTarget(opened.disc, opened.file, header.HeaderOffset());
+                const DiscCheck disc = CheckDisc(view, header.HeaderOffset(),
+                                                 header.HeaderBytes(), header.GetAreaTextState());
+                if (json) {
+                    job.out << ShowJsonLine(header, job.path, opened, &disc) << '\n';
+                } else {
                     ShowText(header, job.path, opened, job.out);
+                    ShowDiscText(disc, job.out);
+                }
             },
             [&run, json](CImageJob& job) {
                 if (!json) run.Heading(job);
