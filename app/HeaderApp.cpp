@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "BootHeader.h"
+#include "ChdFormat.h"
 #include "CommandLine.h"
 #include "HeaderDlg.h"
 
@@ -14,6 +15,8 @@ CHeaderApp::~CHeaderApp() = default;
 BOOL CHeaderApp::InitInstance() {
     // The store's one report ("Can't open file") is a message box over the dialog.
     g_header.SetReporter([](const std::string& message) { AfxMessageBox(message); });
+    // The containers the program links, before anything is opened.
+    g_containerFormats = {&ChdFormat()};
 
     CHeaderDlg dlg;
     // "vantor FILE" opens FILE as Open would; a relative name is taken from the current folder.

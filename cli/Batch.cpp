@@ -123,15 +123,20 @@ void CImageJob::SearchStarts(std::int64_t size) {
     searchSize.store(size, std::memory_order_release);
 }
 
+void CImageJob::SavingStarts() {
+    savingStartedNs.store(NowNs(), std::memory_order_release);
+}
+
 std::string ProgressText(std::size_t images, std::size_t finished, std::size_t shownImage,
-                         std::int64_t done, std::int64_t total, double seconds) {
+                         std::int64_t done, std::int64_t total, double seconds, bool saving) {
     if (shownImage == 0) {
         if (images <= kProgressMinImages) return {};
         return std::to_string(finished) + " of " + std::to_string(images) + " images done";
     }
     std::string text =
         images > 1 ? "Image " + std::to_string(shownImage) + " of " + std::to_string(images) + ": "
-                   : std::string("Searching: ");
+                   : std::string(saving ? "Saving: " : "Searching: ");
+    if (saving && images > 1) text += "saving ";
     const std::int64_t percent = total > 0 ? std::min<std::int64_t>(100, done * 100 / total) : 0;
     text += std::to_string(percent) + "%";
     // The rate means little in the first moments of a search.
@@ -207,11 +212,21 @@ void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions&
         }
         CImageJob& job = *jobs[shown - 1];
         drawn[shown - 1] = 1;
+        // Past its search, a .chd being saved shows the save's own pass.
+        const std::int64_t savingNs = job.savingStartedNs.load(std::memory_order_acquire);
+        const bool saving = savingNs != 0 && !job.finished;
         const double seconds =
-            double(NowNs() - job.searchStartedNs.load(std::memory_order_relaxed)) / 1e9;
-        line.Draw(ProgressText(count, finished, shown,
-                               job.progress.done.load(std::memory_order_relaxed),
-                               job.progress.total.load(std::memory_order_relaxed), seconds));
+            double(NowNs() - (saving ? savingNs
+                                     : job.searchStartedNs.load(std::memory_order_relaxed))) /
+            1e9;
+        if (saving)
+            line.Draw(ProgressText(count, finished, shown,
+                                   job.saving.done.load(std::memory_order_relaxed),
+                                   job.saving.total.load(std::memory_order_relaxed), seconds, true));
+        else
+            line.Draw(ProgressText(count, finished, shown,
+                                   job.progress.done.load(std::memory_order_relaxed),
+                                   job.progress.total.load(std::memory_order_relaxed), seconds));
     };
     const bool progress = options.progress && drawn.size() == count;
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChdFormat.h"
 #include "Locator.h"
 
 // One image of a command line and what its run printed, kept until its turn to be shown.
@@ -32,9 +33,15 @@ struct CImageJob {
     std::atomic<std::int64_t> searchSize{-1};      // bytes of the file searched
     std::atomic<std::int64_t> searchStartedNs{0};  // steady clock
     std::atomic<bool> finished{false};
+    // A .chd's save: the content is decoded and hashed again before the new state is written,
+    // which on a large disc takes as long as a search. Shown once savingStartedNs is set.
+    ChdCommitProgress saving;
+    std::atomic<std::int64_t> savingStartedNs{0};
 
     // Called by the run right before it searches size bytes.
     void SearchStarts(std::int64_t size);
+    // Called by the run right before a container's save.
+    void SavingStarts();
 };
 
 // Keeps two runs off the same file at once: each takes its turn by the file's key.
@@ -85,5 +92,7 @@ void RunBatch(std::vector<std::unique_ptr<CImageJob>>& jobs, const BatchOptions&
 
 // The progress line's text for the given state; empty when nothing is worth showing. Exposed
 // for tests.
+// For a save, saving words the line as one.
 std::string ProgressText(std::size_t images, std::size_t finished, std::size_t shownImage,
-                         std::int64_t done, std::int64_t total, double seconds);
+                         std::int64_t done, std::int64_t total, double seconds,
+                         bool saving = false);

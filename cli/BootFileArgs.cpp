@@ -21,3 +21,10 @@ std::optional<BootFileArgs> TakeBootFileArgs(CCommandRun& run, const char* comma
     status = kExitOk;
     return args;
 }
+
+std::optional<int> BootFileIsImage(CCommandRun& run, const OpenedImage& opened,
+                                   const std::string& file) {
+    if (FileKey(opened.file) != FileKey(file)) return std::nullopt;
+    Fail(run.err, "the boot sector file " + file + " is the image itself");
+    return kExitUsage;
+}

@@ -28,14 +28,13 @@ public:
 
     int Run(CCommandRun& run) override {
         const bool json = m_json;
-        const auto* containers = &run.env.containers;
         RunBatch(
             run.images, run.batch,
-            [json, containers](CImageJob& job) {
+            [json, &run](CImageJob& job) {
                 CBootHeader header;
                 OpenedImage opened;
-                const ImageOpening how{true, containers, &job};
-                if (auto status = OpenImage(header, job.path, how, job.err, opened)) {
+                if (auto status =
+                        OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
                     job.status = *status;
                     if (json)
                         job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))

@@ -71,6 +71,7 @@ struct CliParser {
     std::vector<std::string> paths;
     unsigned jobs = 1;
     bool quiet = false;
+    bool allowOutside = false;
     std::vector<Entry> entries;
 
     explicit CliParser(unsigned processors) : jobs(processors) {
@@ -93,6 +94,8 @@ struct CliParser {
                 ->check(CLI::Range(1u, 1024u))
                 ->type_name(kJobsOption.valueName);
             entry.app->add_flag(kQuietOption.name, quiet, kQuietOption.help);
+            // Every command opens sets, so every command follows the same rule for them.
+            entry.app->add_flag(kAllowOutsideOption.name, allowOutside, kAllowOutsideOption.help);
             entry.command = row.make();
             entry.options = std::make_unique<CAppOptions>(*entry.app);
             entry.command->AddOptions(*entry.options);
@@ -193,7 +196,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         BatchOptions batch;
         batch.workers = parser.jobs;
         batch.progress = env.errIsTerminal && !parser.quiet;
-        CCommandRun run(images, batch, env, out, err);
+        CCommandRun run(images, batch, env, parser.allowOutside, out, err);
         return entry.command->Run(run);
     }
     return kExitUsage;

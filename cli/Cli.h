@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class CContainerFormat;
+#include "ImageTarget.h"
 
 // Exit statuses of vantor-cli.
 enum CliExit : int {
@@ -23,6 +23,9 @@ struct CliEnvironment {
     unsigned processors = 1;     // the default of --jobs
     // Container formats the program links (a .chd), asked in order whether they claim a name.
     std::vector<const CContainerFormat*> containers;
+    // Opens plain images and track files; OpenImageFile when empty. Tests inject failing
+    // files through it.
+    ImageOpener opener;
 };
 
 // Runs one command line; normal output goes to out, each error as one line to err.

@@ -10,6 +10,7 @@
 
 #include "Batch.h"
 #include "Cli.h"
+#include "ImageOpen.h"
 
 class COptionSink;
 
@@ -17,12 +18,13 @@ class COptionSink;
 class CCommandRun {
 public:
     CCommandRun(std::vector<std::unique_ptr<CImageJob>>& images, const BatchOptions& batch,
-                const CliEnvironment& env, std::ostream& out, std::ostream& err)
-        : images(images), batch(batch), env(env), out(out), err(err) {}
+                const CliEnvironment& env, bool allowOutside, std::ostream& out, std::ostream& err)
+        : images(images), batch(batch), env(env), allowOutside(allowOutside), out(out), err(err) {}
 
     std::vector<std::unique_ptr<CImageJob>>& images;  // one per IMAGE, in argument order
     const BatchOptions batch;
     const CliEnvironment& env;
+    const bool allowOutside;  // --allow-outside: a set's track may lie outside its folder
     std::ostream& out;
     std::ostream& err;
 
@@ -33,6 +35,11 @@ public:
     void Emit(CImageJob& job);
     // With several images, the summary line on err; then the exit status of them all.
     int Finish(bool isSet, bool dryRun);
+    // How an image of this run is opened: read-only or not, with the program's containers and
+    // opener and the set rule given, for job's progress; turns, when given, keeps two writes
+    // to one file apart.
+    ImageOpening Opening(bool readOnly, CImageJob* job = nullptr,
+                         CFileTurns* turns = nullptr) const;
 
 private:
     bool m_first = true;
@@ -41,7 +48,8 @@ private:
 class CCommand {
 public:
     virtual ~CCommand() = default;
-    // Declares the command's own options (IMAGE, --jobs and --quiet come with every command).
+    // Declares the command's own options (IMAGE, --jobs, --quiet and --allow-outside come with
+    // every command).
     virtual void AddOptions(COptionSink& options) = 0;
     // Runs after a successful parse; returns the exit status.
     virtual int Run(CCommandRun& run) = 0;

@@ -21,3 +21,14 @@ int CCommandRun::Finish(bool isSet, bool dryRun) {
     if (Several()) PrintSummary(images, isSet, dryRun, err);
     return CombinedStatus(images);
 }
+
+ImageOpening CCommandRun::Opening(bool readOnly, CImageJob* job, CFileTurns* turns) const {
+    ImageOpening how;
+    how.readOnly = readOnly;
+    how.containers = &env.containers;
+    how.job = job;
+    how.allowOutside = allowOutside;
+    how.opener = &env.opener;
+    how.turns = turns;
+    return how;
+}

@@ -8,7 +8,7 @@ const std::vector<CommandRow>& Commands() {
          MakeLocateCommand},
         {"show",
          "Print every field, peripherals, regions, area texts, sector layout, the boot file and "
-         "every copy of the header (found by reading every data track).",
+         "the copies of the header in the first MiB of each data track (check reads it all).",
          MakeShowCommand},
         {"set", "Change the named fields in place (the same changes in each image).",
          MakeSetCommand},

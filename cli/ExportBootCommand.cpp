@@ -26,8 +26,9 @@ public:
         if (!args) return status;
         CBootHeader header;
         OpenedImage opened;
-        const ImageOpening how{true, &run.env.containers, nullptr};
-        if (auto failed = OpenImage(header, args->image, how, run.err, opened)) return *failed;
+        if (auto failed = OpenImage(header, args->image, run.Opening(true), run.err, opened))
+            return *failed;
+        if (auto same = BootFileIsImage(run, opened, args->file)) return *same;
         const std::unique_ptr<CImageFile> image = opened.Reopen();
         std::vector<unsigned char> bytes;
         const BootSectorResult r =

@@ -66,8 +66,9 @@ public:
         }
         CBootHeader header;
         OpenedImage opened;
-        const ImageOpening how{false, &run.env.containers, nullptr};
-        if (auto failed = OpenImage(header, args->image, how, run.err, opened)) return *failed;
+        if (auto failed = OpenImage(header, args->image, run.Opening(false), run.err, opened))
+            return *failed;
+        if (auto same = BootFileIsImage(run, opened, args->file)) return *same;
         const std::unique_ptr<CImageFile> image =
             opened.disc ? opened.disc->OpenTrack(opened.disc->BootTrack()).image
                         : OpenImageFile(opened.file, false);

@@ -8,7 +8,7 @@
 #include "HeaderView.h"
 #include "ImageOpen.h"
 #include "JsonImage.h"
-#include "Latin1.h"
+#include "TextCodec.h"
 
 std::string JsonLine(const nlohmann::ordered_json& j) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -17,7 +17,7 @@ std::string JsonLine(const nlohmann::ordered_json& j) {
 nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage& opened) {
     nlohmann::ordered_json j;
     j["path"] = argument;
-    if (DiscIndexKindOf(argument) != DiscIndexKind::None)
+    if (opened.container || DiscIndexKindOf(argument) != DiscIndexKind::None)
         j["index"] = argument;
     else
         j["index"] = nullptr;
@@ -33,7 +33,11 @@ nlohmann::ordered_json ImageJson(const std::string& argument, const OpenedImage&
 }
 
 std::string Quoted(const std::string& latin1) {
-    return nlohmann::json(Latin1ToUtf8(latin1)).dump();
+    return QuotedUtf8(Latin1ToUtf8(latin1));
+}
+
+std::string QuotedUtf8(const std::string& utf8) {
+    return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 const char* LayoutKey(SectorLayout layout) {
@@ -93,7 +97,8 @@ std::string ShowJsonLine(CBootHeader& header, const std::string& argument,
     const PeripheralFlags flags = DecodePeripherals(header);
     nlohmann::ordered_json j = ImageJson(argument, opened);
     j["offset"] = header.HeaderOffset();
-    j["sector"] = {{"layout", LayoutKey(header.HeaderSectorLayout())},
+    // A raw sector whose EDC fails is still raw: named by its structure, with edc_ok false.
+    j["sector"] = {{"layout", LayoutKey(header.HeaderSectorStructure())},
                    {"edc_ok", header.HeaderSectorEdcHeld()}};
     for (const HeaderFieldInfo& info : kHeaderFields) {
         if (info.field == HeaderField::RegionJ) {

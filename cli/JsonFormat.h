@@ -10,6 +10,8 @@ struct DiscCheck;
 
 // Quoted and escaped as a JSON string, so that any Latin-1 bytes fit on one line.
 std::string Quoted(const std::string& latin1);
+// The same for text that is UTF-8 already (what the user typed), shown as given.
+std::string QuotedUtf8(const std::string& utf8);
 
 // Names of the sector layouts as the JSON gives them ("mode1_2352", "plain").
 const char* LayoutKey(SectorLayout layout);

@@ -14,14 +14,13 @@ public:
 
     int Run(CCommandRun& run) override {
         const bool several = run.Several();
-        const auto* containers = &run.env.containers;
         RunBatch(
             run.images, run.batch,
-            [containers](CImageJob& job) {
+            [&run](CImageJob& job) {
                 CBootHeader header;
                 OpenedImage opened;
-                const ImageOpening how{true, containers, &job};
-                if (auto status = OpenImage(header, job.path, how, job.err, opened)) {
+                if (auto status =
+                        OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
                     job.status = *status;
                     return;
                 }

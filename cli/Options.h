@@ -17,6 +17,11 @@ struct CliOption {
 inline const CliOption kJobsOption{"--jobs", "N",
                                    "Images worked on at once (default: the number of processors)"};
 inline const CliOption kQuietOption{"--quiet", "", "No progress line on standard error"};
+// Off, an index cannot point a write (or a read) at any file the user can reach.
+inline const CliOption kAllowOutsideOption{
+    "--allow-outside", "",
+    "Follow a .gdi or .cue track file named by an absolute path or one outside the index's "
+    "folder"};
 
 class COptionSink {
 public:

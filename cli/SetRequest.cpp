@@ -6,10 +6,22 @@
 
 #include "Diagnostics.h"
 #include "JsonFormat.h"
-#include "Latin1.h"
 #include "SetOptions.h"
+#include "TextCodec.h"
 
 namespace {
+
+// Bytes of the UTF-8 character that starts at i, by its first byte; 0 when no character can
+// start with it or the text ends first.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
+    return length <= text.size() - i ? length : 0;
+}
 
 std::string AsciiLower(std::string s) {
     for (char& c : s)
@@ -88,15 +100,26 @@ bool BuildRequest(const std::vector<std::pair<const HeaderFieldInfo*, std::strin
 
     if (regions) {
         std::array<bool, 3> want{};
-        for (const char c : *regions) {
+        const std::string& letters = *regions;
+        for (std::size_t i = 0; i < letters.size();) {
+            // One character at a time, so that the one refused is named as it was typed.
+            const std::size_t length = Utf8Length(letters, i);
+            const std::string typed = letters.substr(i, length);
+            if (length == 0 || Utf8ToLatin1(typed).status == Latin1Result::Status::InvalidUtf8) {
+                Fail(err, kRegionsOption.name + ": the value is not valid UTF-8 (at byte " +
+                              std::to_string(i) + ")");
+                return false;
+            }
+            const char c = typed[0];
             const char upper = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
             const char* at = std::find(std::begin(kRegionSymbols), std::end(kRegionSymbols), upper);
-            if (at == std::end(kRegionSymbols)) {
-                Fail(err, kRegionsOption.name + ": " + Quoted(std::string(1, c)) +
+            if (length != 1 || at == std::end(kRegionSymbols)) {
+                Fail(err, kRegionsOption.name + ": " + QuotedUtf8(typed) +
                               " is not a region; use any of J, U, E (\"\" for none)");
                 return false;
             }
             want[std::size_t(at - std::begin(kRegionSymbols))] = true;
+            i += length;
         }
         request.regions = want;
     }

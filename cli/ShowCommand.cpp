@@ -1,8 +1,11 @@
 // show: every field, as text or as one JSON object per image.
+#include <new>
 #include <ostream>
+#include <string>
 
 #include "CheckDisc.h"
 #include "Command.h"
+#include "Diagnostics.h"
 #include "DiscView.h"
 #include "ImageOpen.h"
 #include "JsonFormat.h"
@@ -22,29 +25,43 @@ public:
 
     int Run(CCommandRun& run) override {
         const bool json = m_json;
-        const auto* containers = &run.env.containers;
         RunBatch(
             run.images, run.batch,
-            [json, containers](CImageJob& job) {
+            [json, &run](CImageJob& job) {
                 CBootHeader header;
                 OpenedImage opened;
-                const ImageOpening how{true, containers, &job};
-                if (auto status = OpenImage(header, job.path, how, job.err, opened)) {
-                    job.status = *status;
-                    if (json)
-                        job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))
-                                << '\n';
-                    return;
-                }
-                const DiscView view =
-                    DiscViewOfTarget(opened.disc, opened.file, header.HeaderOffset());
-                const DiscCheck disc = CheckDisc(view, header.HeaderOffset(),
-                                                 header.HeaderBytes(), header.GetAreaTextState());
-                if (json) {
-                    job.out << ShowJsonLine(header, job.path, opened, &disc) << '\n';
-                } else {
-                    ShowText(header, job.path, opened, job.out);
-                    ShowDiscText(disc, job.out);
+                try {
+                    if (auto status =
+                            OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
+                        job.status = *status;
+                        if (json)
+                            job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))
+                                    << '\n';
+                        return;
+                    }
+                    // Only the start of each data track is searched for copies, where a disc
+                    // keeps them: show stays a quick look; check reads every byte.
+                    const DiscView view =
+                        DiscViewOfTarget(opened.disc, opened.file, header.HeaderOffset());
+                    const DiscCheck disc =
+                        CheckDisc(view, header.HeaderOffset(), header.HeaderBytes(),
+                                  header.GetAreaTextState(), nullptr,
+                                  headercopies::kTrackStartBytes);
+                    if (json) {
+                        job.out << ShowJsonLine(header, job.path, opened, &disc) << '\n';
+                    } else {
+                        ShowText(header, job.path, opened, job.out);
+                        ShowDiscText(disc, job.out);
+                    }
+                } catch (const std::bad_alloc&) {
+                    // A reader of the JSON lines still gets one object for this image. Should
+                    // even that fail, the batch words the failure instead.
+                    if (!json) throw;
+                    const std::string message = OneLineText(job.path + ": out of memory");
+                    job.status = kExitImage;
+                    job.out.str(std::string());
+                    Fail(job.err, message);
+                    job.out << ErrorJsonLine(job.path, opened, kExitImage, message) << '\n';
                 }
             },
             [&run, json](CImageJob& job) {

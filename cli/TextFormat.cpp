@@ -9,8 +9,8 @@
 #include "HeaderView.h"
 #include "ImageOpen.h"
 #include "Labels.h"
-#include "Latin1.h"
 #include "SetOptions.h"
+#include "TextCodec.h"
 
 std::string Printable(const std::string& latin1) {
     std::string shown;
@@ -64,10 +64,18 @@ void ShowText(CBootHeader& header, const std::string& argument, const OpenedImag
     if (header.HeaderBytesInFile() < CBootHeader::kHeaderSize)
         line("Bytes in file:", std::to_string(header.HeaderBytesInFile()) +
                                    " (the image ends inside the header; the rest reads as zero)");
-    const SectorLayout layout = header.HeaderSectorLayout();
-    std::string sector = LayoutText(layout);
-    // Raw only when the sector's EDC held: writes keep it in step.
-    if (IsRaw(layout)) sector += ", EDC/ECC kept in step on write";
+    std::string sector = LayoutText(header.HeaderSectorStructure());
+    switch (header.HeaderSectorSeal()) {
+        case SectorSeal::Valid:
+            sector += ", EDC/ECC kept in step on write";
+            break;
+        case SectorSeal::Broken:
+            sector += ", EDC fails its check: EDC/ECC left as stored on write (set " +
+                      kResealOption.name + " recomputes them)";
+            break;
+        case SectorSeal::None:
+            break;
+    }
     line("Sector:", sector);
     for (const HeaderFieldInfo& info : kHeaderFields) {
         const HeaderField f = info.field;
@@ -132,7 +140,7 @@ void ShowDiscText(const DiscCheck& disc, std::ostream& out) {
     std::string count = std::to_string(copies.copies.size());
     if (copies.truncated) count += " (the first ones; there are more)";
     if (!copies.Ok()) count += " (search stopped: " + OneLineText(copies.message) + ")";
-    Line(out, "Header copies:", count);
+    Line(out, "Copies at track starts:", count);
     for (const HeaderCopy& c : copies.copies) {
         std::string state = c.boot ? "boot copy" : c.agrees ? "agrees" : "differs";
         if (!c.boot && !c.agrees && boot)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include "ChdFormat.h"
 #include "Cli.h"
 #ifdef _WIN32
 #include "WinConsole.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     CliEnvironment env;
     env.errIsTerminal = StandardErrorIsTerminal();
     env.processors = std::max(1u, std::thread::hardware_concurrency());
+    env.containers = {&ChdFormat()};
 
 #ifdef _WIN32
     const CWinConsole console(argc, argv);

@@ -107,7 +107,7 @@ std::optional<DiscSetResult> ReadIndex(const std::string& path, std::string& tex
         const int e = errno;
         return Failed(DiscSetStatus::IndexUnopenable,
                       "cannot open " + path + ": " +
-                          (e == EACCES || e == EPERM ? "permission denied"
+                          (e == EACCES || e == EPERM ? "permission denied (it must be readable)"
                            : e                       ? std::strerror(e)
                                                      : "it could not be opened"));
     }

@@ -37,6 +37,9 @@ public:
     // The OS error (errno, or GetLastError on Windows) of the last call that failed, or 0
     // (also when a write was refused because it would have grown the file).
     virtual int LastOsError() const { return 0; }
+    // The image that does the work when this one only passes calls on (a container's track
+    // held with its container), so that a caller can reach what the format offers besides.
+    virtual CImageFile* Underlying() { return this; }
     // Whether path still names this open file: false once the file was deleted, or another
     // file was moved over its name, since it was opened (our bytes would then reach nobody).
     // Images that are not a file of their own at a path (a container's track, a test's image

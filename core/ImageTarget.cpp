@@ -35,6 +35,7 @@ public:
     LockStatus LockForWrite(int timeoutMs) override { return m_inner->LockForWrite(timeoutMs); }
     void Unlock() override { m_inner->Unlock(); }
     int LastOsError() const override { return m_inner->LastOsError(); }
+    CImageFile* Underlying() override { return m_inner->Underlying(); }
 
 private:
     std::shared_ptr<CContainer> m_container;
@@ -68,7 +69,8 @@ OpenTrackResult OpenFile(const std::string& path, bool readOnly, const ImageOpen
         return r;
     }
     if (e == EACCES || e == EPERM || e == EROFS)
-        return fail(e, readOnly ? "permission denied" : "permission denied (it must be writable)");
+        return fail(e, readOnly ? "permission denied (it must be readable)"
+                                : "permission denied (it must be writable)");
     return fail(e, e ? std::strerror(e) : "it could not be opened");
 }
 
@@ -88,6 +90,10 @@ TargetStatus FromDiscSet(DiscSetStatus s) {
             return TargetStatus::TrackUnreadable;
         case DiscSetStatus::TrackShort:
             return TargetStatus::TrackShort;
+        case DiscSetStatus::TrackIsIndex:
+            return TargetStatus::TrackIsIndex;
+        case DiscSetStatus::TrackOutside:
+            return TargetStatus::TrackOutside;
     }
     return TargetStatus::Unopenable;
 }
@@ -127,7 +133,7 @@ OpenedTarget OpenSet(const std::string& named, const OpenTargetOptions& options)
     OpenedTarget t;
     t.kind = DiscIndexKindOf(named) == DiscIndexKind::Gdi ? TargetKind::Gdi : TargetKind::Cue;
     t.file = named;
-    const DiscSetResult set = ResolveDiscSet(named);
+    const DiscSetResult set = ResolveDiscSet(named, options.discSet);
     if (!set.Ok()) {
         t.status = FromDiscSet(set.status);
         t.message = set.message;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Container.h"
+#include "DiscSet.h"
 #include "ImageFile.h"
 
 enum class TargetKind : std::uint8_t { Plain, Gdi, Cue, Container };
@@ -24,6 +25,8 @@ enum class TargetStatus : std::uint8_t {
     TrackMissing,     // the boot track's file does not exist
     TrackUnreadable,  // it exists but is not a readable regular file
     TrackShort,       // it holds fewer bytes than the index says it must
+    TrackIsIndex,     // the boot track's file is the index itself
+    TrackOutside,     // it lies outside the index's folder and the options do not allow that
     Damaged,          // a container cut short or failing its checks
     Unsupported,      // a container version or codec this build does not handle
 };
@@ -81,6 +84,8 @@ struct OpenTargetOptions {
     std::vector<const CContainerFormat*> containers;
     // Opens plain images and track files; OpenImageFile when empty.
     ImageOpener opener;
+    // How a .gdi or .cue set's tracks are followed (inside the index's folder by default).
+    DiscSetOptions discSet;
 };
 
 struct OpenedTarget {

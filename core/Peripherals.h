@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <string>
 
-#include "BootHeader.h"
-
 enum class PeripheralGroup { Control, ExtPeriph, Video, Os };
 
 struct PeripheralInfo {

@@ -1,5 +1,5 @@
 // The resource table the program hands over at start, and look-ups by identifier.
-#include "Afx.h"
+#include "Resources.h"
 
 namespace {
 const ResourceTable* g_resources = nullptr;

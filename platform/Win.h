@@ -156,6 +156,7 @@ constexpr int MB_OK = 0x0;
 constexpr int MB_YESNOCANCEL = 0x3;
 constexpr int MB_ICONQUESTION = 0x20;
 constexpr int MB_ICONEXCLAMATION = 0x30;
+constexpr int MB_ICONINFORMATION = 0x40;
 constexpr int SW_SHOW = 5;
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;

@@ -115,6 +115,7 @@ const ToolBarTemplate kToolBar = {IDR_TOOLBAR, 16, 16, kToolBarCommands,
 
 const StringResource kStrings[] = {
     {IDS_ABOUTBOX, "&About vantor..."},
+    {IDS_CHECKHEADER, "&Check Header..."},
     {ID_FILE_OPEN_IMAGE, "Open image file"},
     {ID_FILE_SAVE_HEADER, "Save Changes"},
     {ID_EDIT_UNDO_HEADER, "Undo changes since last save"},

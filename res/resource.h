@@ -4,11 +4,13 @@
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
 #define IDD_VANTOR_DIALOG 102
+#define IDS_CHECKHEADER 103
 #define IDR_MAINFRAME 128
 #define IDR_TOOLBAR 139
 #define IDB_ABOUT 144
 
 #define ID_SYSMENU_ABOUT 0x0010
+#define ID_SYSMENU_CHECK 0x0020
 
 // Main dialog controls.
 #define IDC_CONTROL_DIGITS 1000

@@ -10,6 +10,7 @@
 #include "Marshal.h"
 #include "Utf8Path.h"
 #include "Peripherals.h"
+#include "TextCodec.h"
 #include "resource.h"
 
 namespace {
@@ -48,56 +49,6 @@ const RegionBox kRegionBoxes[] = {
     {IDC_USA, &CBootHeader::GetRegionU, "U"},
     {IDC_EUROPE, &CBootHeader::GetRegionE, "E"},
 };
-
-// What Save collects, in save order: the control, the header field behind it, the name a
-// message gives it, and for a region box the symbol a checked box stands for.
-struct SavedField {
-    int id;
-    HeaderField field;
-    const char* name;
-    const char* symbol;
-};
-const SavedField kSaveOrder[] = {
-    {IDC_MEDIA_ID, HeaderField::MediaId, "Media ID", nullptr},
-    {IDC_MEDIA_CONFIG, HeaderField::MediaConfig, "Media Config", nullptr},
-    {IDC_JAPAN, HeaderField::RegionJ, "Japan", "J"},
-    {IDC_USA, HeaderField::RegionU, "USA", "U"},
-    {IDC_EUROPE, HeaderField::RegionE, "Europe", "E"},
-    {IDC_CONTROL_DIGITS, HeaderField::ControlDigits, "Controls", nullptr},
-    {IDC_EXTPERIPH_DIGIT, HeaderField::ExtPeriphDigit, "Ext Periph.", nullptr},
-    {IDC_VIDEO_DIGIT, HeaderField::VideoDigit, "Video", nullptr},
-    {IDC_OS_DIGIT, HeaderField::OsDigit, "OS", nullptr},
-    {IDC_PRODUCT_ID, HeaderField::ProductId, "Product ID", nullptr},
-    {IDC_VERSION, HeaderField::Version, "Version", nullptr},
-    {IDC_RELEASE_DATE, HeaderField::ReleaseDate, "Release Date", nullptr},
-    {IDC_FIRST_READ, HeaderField::FirstReadFilename, "First-read filename", nullptr},
-    {IDC_MANUFACTURER, HeaderField::Manufacturer, "Manufacturer's name/ID", nullptr},
-    {IDC_TITLE, HeaderField::Title, "Title", nullptr},
-};
-
-constexpr char kNothingToSave[] =
-    "Nothing was saved: no image with a boot header is open.\n"
-    "Open an image first; the header is written back where it was found.";
-constexpr char kCutShortIntro[] =
-    "The image ends inside the boot header, so these fields could not be written:\n";
-constexpr char kCutShortOutro[] = "\nThey show what the file holds. Every other change was saved.";
-constexpr char kReadOnlySave[] =
-    "Nothing was saved: the image is read-only.\n"
-    "It was opened for reading because it cannot be written; make it writable and open it again.";
-constexpr char kSaveFailed[] =
-    "The boot header could not be written to the image file.\n"
-    "The file may have been moved, shortened or made read-only since it was opened.";
-
-// Whether saving text into field would change the copy: the setter leaves a field that shows
-// the text alone, and otherwise stores the text up to a zero byte, padded with spaces.
-bool WouldChange(HeaderField field, const std::string& text) {
-    if (text == g_header.GetField(field)) return false;
-    const HeaderFieldInfo& info = FieldInfo(field);
-    std::string stored = text.substr(0, std::min(text.find('\0'), std::size_t(info.length)));
-    stored.resize(info.length, ' ');
-    const unsigned char* bytes = g_header.HeaderBytes().data() + info.offset;
-    return stored != std::string(reinterpret_cast<const char*>(bytes), info.length);
-}
 
 }  // namespace
 
@@ -138,7 +89,7 @@ std::string TitleFor(const std::string& name) {
 }
 
 std::string DisplayNameOf(const std::string& path) {
-    return Latin1DisplayName(Utf8Path(path).filename().u8string());
+    return Utf8ToLatin1ForDisplay(Utf8Path(path).filename().u8string());
 }
 
 std::string SearchingText(std::int64_t done, std::int64_t total) {
@@ -222,11 +173,14 @@ void CHeaderDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CHeaderDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
-    // The About entry of the window menu.
+    // The Check Header and About entries of the window menu.
     if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
         char strAboutMenu[256];
+        char strCheckMenu[256];
         if (AfxLoadString(IDS_ABOUTBOX, strAboutMenu, sizeof strAboutMenu) > 0) {
             pSysMenu->AppendMenu(MF_SEPARATOR);
+            if (AfxLoadString(IDS_CHECKHEADER, strCheckMenu, sizeof strCheckMenu) > 0)
+                pSysMenu->AppendMenu(MF_STRING, ID_SYSMENU_CHECK, strCheckMenu);
             pSysMenu->AppendMenu(MF_STRING, ID_SYSMENU_ABOUT, strAboutMenu);
             pSysMenu->EnableMenuItem(SC_SIZE, MF_BYCOMMAND | MF_GRAYED);
             pSysMenu->EnableMenuItem(SC_MAXIMIZE, MF_BYCOMMAND | MF_GRAYED);
@@ -316,88 +270,16 @@ BOOL CHeaderDlg::OnToolTipText(UINT, NMHDR* pNMHDR, LRESULT* pResult) {
     return TRUE;
 }
 
-void CHeaderDlg::FillFields() {
-    for (const FilledField& field : kFillOrder) SetDlgItemText(field.id, (g_header.*field.get)());
+void CHeaderDlg::FillFields() { ShowStoredFields({}); }
+
+void CHeaderDlg::ShowStoredFields(const std::vector<int>& keep) {
+    const auto kept = [&keep](int id) { return std::find(keep.begin(), keep.end(), id) != keep.end(); };
+    for (const FilledField& field : kFillOrder)
+        if (!kept(field.id)) SetDlgItemText(field.id, (g_header.*field.get)());
     for (const RegionBox& box : kRegionBoxes)
-        SendDlgItemMessage(box.id, BM_SETCHECK, (g_header.*box.get)() == box.symbol ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void CHeaderDlg::OnSave() { SaveFields(); }
-
-bool CHeaderDlg::HasUnsavedEdits() {
-    // Without a header there is nothing a save could keep; during a load the fields are the
-    // load's to fill.
-    if (Loading() || m_strShownName.empty() || !g_header.IsLocated()) return false;
-    for (const SavedField& saved : kSaveOrder) {
-        const std::string stored = g_header.GetField(saved.field);
-        if (saved.symbol) {
-            if ((IsDlgButtonChecked(saved.id) == BST_CHECKED) != (stored == saved.symbol)) return true;
-        } else if (WouldChange(saved.field, GetDlgItemText(saved.id))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool CHeaderDlg::SaveFields() {
-    if (m_bReadOnly && g_header.IsLocated()) {
-        AfxMessageBox(kReadOnlySave);
-        return false;
-    }
-    // Only what the user changed goes through its setter: a field whose text (or box) still
-    // shows the header copy, that is what was loaded or last saved, keeps its stored bytes
-    // exactly, those after a first zero byte included.
-    // A changed field that lies (even in part) past the end of a cut-short image is left out
-    // whole and named afterwards, rather than dropped without a word.
-    const std::size_t inFile =
-        g_header.IsLocated() ? g_header.HeaderBytesInFile() : CBootHeader::kHeaderSize;
-    std::vector<const SavedField*> refused;
-    for (const SavedField& saved : kSaveOrder) {
-        const std::string stored = g_header.GetField(saved.field);
-        std::string text;
-        if (saved.symbol) {
-            const bool checked = IsDlgButtonChecked(saved.id) == BST_CHECKED;
-            if (checked == (stored == saved.symbol)) continue;
-            text = checked ? saved.symbol : " ";
-        } else {
-            text = GetDlgItemText(saved.id);
-            if (text == stored) continue;
-        }
-        const HeaderFieldInfo& info = FieldInfo(saved.field);
-        if (std::size_t(info.offset) + info.length > inFile) {
-            refused.push_back(&saved);
-            continue;
-        }
-        g_header.SetField(saved.field, text);
-    }
-
-    // A save that writes nothing says so; a successful one stays quiet.
-    // Changed region symbols take the boot file's area-protection texts along when that block
-    // is recognised, so the console's two region checks keep agreeing.
-    const WriteOutcome outcome =
-        g_header.WriteBack(WriteOptions{AreaTextWrite::FollowRegionChanges});
-    switch (outcome) {
-        case WriteOutcome::Written: break;
-        case WriteOutcome::NothingToWrite: AfxMessageBox(kNothingToSave); break;
-        case WriteOutcome::Failed:
-        case WriteOutcome::Busy:
-        case WriteOutcome::Conflict:
-        case WriteOutcome::AreaTextAbsent: AfxMessageBox(kSaveFailed); break;
-    }
-    if (refused.empty()) return outcome == WriteOutcome::Written;
-    // The refused fields show the copy again, which is what the file holds; Undo agrees.
-    std::string names;
-    for (const SavedField* saved : refused) {
-        if (saved->symbol)
-            SendDlgItemMessage(
-                saved->id, BM_SETCHECK,
-                g_header.GetField(saved->field) == saved->symbol ? BST_CHECKED : BST_UNCHECKED, 0);
-        else
-            SetDlgItemText(saved->id, g_header.GetField(saved->field));
-        names += (names.empty() ? "" : ", ") + std::string(saved->name);
-    }
-    if (outcome == WriteOutcome::Written) AfxMessageBox(kCutShortIntro + names + kCutShortOutro);
-    return false;
+        if (!kept(box.id))
+            SendDlgItemMessage(box.id, BM_SETCHECK,
+                               (g_header.*box.get)() == box.symbol ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void CHeaderDlg::OnUndo() { FillFields(); }
@@ -428,7 +310,7 @@ ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
     }
     ImageToLoad load{std::move(target.image), target.StorePath(), std::string(),
                      readOnlyFallback};
-    if (target.hasTrack) load.trackName = Latin1DisplayName(target.displayName);
+    if (target.hasTrack) load.trackName = Utf8ToLatin1ForDisplay(target.displayName);
     // A folder, FIFO, missing or locked file is refused by the store like any other image.
     if (target.Ok() || target.status == TargetStatus::Unopenable) return load;
     AfxMessageBox(target.message);

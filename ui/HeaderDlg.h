@@ -33,18 +33,28 @@ std::string SearchingText(std::int64_t done, std::int64_t total);
 inline constexpr UINT_PTR kProgressTimer = 1;
 inline constexpr UINT kProgressInterval = 250;
 
-// The file-open filter of the Open command; a .gdi or .cue opens its set's boot track.
+// The file-open filter of the Open command; a .gdi, .cue or .chd opens its disc's boot track.
 inline constexpr char kImageFilter[] =
-    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
-    "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||";
+    "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd)|"
+    "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd|All Files (*.*)|*.*||";
 
 // The question before unsaved edits would be lost, and its two answers besides Cancel.
 std::string SaveChangesQuestion(const std::string& name);
 inline constexpr char kSaveAnswer[] = "&Save";
 inline constexpr char kDontSaveAnswer[] = "Do&n't Save";
+// The question when another program changed fields the user changed too (their labels, comma
+// separated), and its two answers besides Cancel: keep the user's values, or take the file's.
+std::string ConflictQuestion(const std::string& name, const std::string& fields);
+inline constexpr char kOverwriteAnswer[] = "&Overwrite";
+inline constexpr char kReloadAnswer[] = "&Reload";
 // The status line after a load: the image opened for reading only, or without a header.
 inline constexpr char kReadOnlyStatus[] = "Read-only";
 std::string NoHeaderStatus(const std::string& name);
+// What Check Header shows: the findings of the image shown, one a line, or that it has none.
+struct DiscCheck;
+std::string CheckHeaderText(const std::string& name, const DiscCheck& check);
+inline constexpr char kNothingToCheck[] =
+    "Nothing to check: no image with a boot header is open.";
 // The title bar: "NAME - Vantor" while an image is loaded, "Vantor" otherwise.
 inline constexpr char kProgramTitle[] = "Vantor";
 std::string TitleFor(const std::string& name);
@@ -73,6 +83,8 @@ public:
     ~CHeaderDlg() override;
 
     void FillFields();
+    // The same, leaving the controls in keep as they are.
+    void ShowStoredFields(const std::vector<int>& keep);
 
     // What the last load found, and how many loads have ended.
     LocateOutcome LastLoadOutcome() const { return m_load.Outcome(); }
@@ -92,7 +104,9 @@ public:
     // Asks whether to save unsaved edits before they would go: true to go on (saved, or not
     // wanted), false to stay (Cancel, or the save failed). True at once without edits.
     bool ConfirmLeavingEdits();
-    // Saves what the user changed; true when every change reached the file.
+    // Saves what the user changed; true when every change reached the file. A field another
+    // program changed meanwhile is asked about; one it changed that the user did not shows the
+    // file's value once saved.
     bool SaveFields();
 
     // Handlers; public so that the message table and the worker can reach them.
@@ -104,6 +118,7 @@ public:
     void OnSave();
     void OnUndo();
     void OnSearchProdId();
+    void OnCheckHeader();
     void OnChangeControlDigits();
     void OnChangeExtPeriphDigit();
     void OnChangeVideoDigit();
@@ -154,6 +169,12 @@ protected:
     std::string m_strStartPath;
 
     void EnableCommands(BOOL enable);
+    // What the question boxes call the image shown.
+    std::string ShownName() const;
+    // Writes the copy; on a conflict asks the user and acts on the answer. Reloaded: the user
+    // took the file's header instead.
+    enum class SaveEnd { Written, Reloaded, NotWritten };
+    SaveEnd WriteAsking(const std::vector<int>& edited);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -3,8 +3,7 @@
 
 bool CHeaderDlg::ConfirmLeavingEdits() {
     if (!HasUnsavedEdits()) return true;
-    const std::string name = m_strShownName.empty() ? DisplayNameOf(g_strImagePath) : m_strShownName;
-    switch (AfxQuestionBox(SaveChangesQuestion(name), kSaveAnswer, kDontSaveAnswer)) {
+    switch (AfxQuestionBox(SaveChangesQuestion(ShownName()), kSaveAnswer, kDontSaveAnswer)) {
         case IDYES: return SaveFields();
         case IDNO: return true;
         default: return false;

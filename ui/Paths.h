@@ -15,7 +15,3 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
 // "/data/game.cdi/", "C:\\images\\game.cdi" -> "C:\\images\\". The last separator wins;
 // a name with none gives "".
 std::string FolderOfPath(const std::string& path, PathStyle style = kNativePathStyle);
-
-// A file name (UTF-8) as the dialog's Latin-1 text: each character as its byte, one outside
-// Latin-1 as '?'. A name that is not valid UTF-8 shows its bytes as they are.
-std::string Latin1DisplayName(const std::string& utf8);

@@ -40,12 +40,12 @@ _vantor_cli() {
     local fields='--media-id --media-config --control-digits --ext-periph-digit --video-digit
         --os-digit --product-id --version --release-date --first-read-filename --manufacturer
         --title'
-    local options='-h --help --quiet --jobs'
+    local options='-h --help --quiet --jobs --allow-outside'
     case $command in
         show | check) options+=' --json' ;;
         set)
             options+=" $fields --regions --on --off --area-text --region-free"
-            options+=' --fix-media-id --all-copies --dry-run'
+            options+=' --fix-media-id --all-copies --dry-run --reseal'
             ;;
     esac
 

@@ -33,14 +33,10 @@ QPixmap AfxIconPixmap(HICON icon);
 // Icon id of the resource table, made once and kept for the process.
 HICON LoadIconResource(UINT id);
 
-// Field and label text is Latin-1: each byte is its own character.
-inline QString Latin1(const std::string& s) {
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
-inline std::string ToLatin1(const QString& s) {
-    const QByteArray bytes = s.toLatin1();
-    return std::string(bytes.constData(), std::size_t(bytes.size()));
-}
+// Field and label text is Latin-1: each byte is its own character; a character the user typed
+// outside Latin-1 becomes '?', as the header's own codec shows it.
+QString Latin1(const std::string& s);
+std::string ToLatin1(const QString& s);
 
 // A label's text without its mnemonic marks ("&Open" is "Open", "&&" is "&").
 inline QString StripAmpersands(const QString& text) {

@@ -7,6 +7,7 @@
 
 #include "Internal.h"
 #include "Marshal.h"
+#include "TextCodec.h"
 #include "Widgets.h"
 
 namespace {
@@ -19,6 +20,14 @@ std::unordered_map<QWidget*, std::vector<QWidget*>>& AllControls() {
 }
 
 }  // namespace
+
+QString Latin1(const std::string& s) {
+    return QString::fromStdString(Latin1ToUtf8(s));
+}
+
+std::string ToLatin1(const QString& s) {
+    return Utf8ToLatin1ForDisplay(s.toStdString());
+}
 
 std::vector<QWidget*>& ControlsOf(QWidget* dialog) {
     return AllControls()[dialog];

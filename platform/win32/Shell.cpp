@@ -3,6 +3,8 @@
 // Needs <windows.h> first, which the line above brings in.
 #include <shellapi.h>
 
+#include "TextCodec.h"
+
 std::wstring AfxWideFromUtf8(const std::string& utf8) {
     if (utf8.empty()) return {};
     // Invalid sequences become U+FFFD rather than failing the whole text.
@@ -25,17 +27,12 @@ std::string AfxUtf8FromWide(const std::wstring& wide) {
 }
 
 std::wstring AfxWideFromLatin1(const std::string& latin1) {
-    std::wstring wide(latin1.size(), L'\0');
-    for (std::size_t i = 0; i < latin1.size(); ++i)
-        wide[i] = wchar_t(static_cast<unsigned char>(latin1[i]));
-    return wide;
+    return AfxWideFromUtf8(Latin1ToUtf8(latin1));
 }
 
 std::string AfxLatin1FromWide(const std::wstring& wide) {
-    std::string latin1(wide.size(), '\0');
-    for (std::size_t i = 0; i < wide.size(); ++i)
-        latin1[i] = unsigned(wide[i]) <= 0xFF ? char(wide[i]) : '?';
-    return latin1;
+    // A lone surrogate reaches the codec as U+FFFD and is shown as '?' like any other.
+    return Utf8ToLatin1ForDisplay(AfxUtf8FromWide(wide));
 }
 
 bool AfxIsWebAddress(const std::string& url) {

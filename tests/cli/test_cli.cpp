@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "SampleHeader.h"
 
 using namespace clitest;
 
@@ -23,8 +24,7 @@ constexpr char kSignature[] = "SEGA SEGAKATANA SEGA ENTERPRISES";
 using Header = std::array<unsigned char, 256>;
 
 void Put(Header& h, std::size_t offset, std::size_t width, const std::string& text) {
-    for (std::size_t i = 0; i < width; ++i)
-        h[offset + i] = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    testsupport::PutField(h.data(), offset, width, text, testsupport::Padding::Zeros);
 }
 
 // Every field filled; every byte that no option may touch holds a canary value.

@@ -186,7 +186,7 @@ TEST(ShowDisc, ACdVolumeGivesTheBootFilesSectorAndSize) {
                             std::to_string(lba) + ", 12000 bytes"),
               std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("Header copies:            1\n  Track 1 offset 0:       boot copy\n"),
+    EXPECT_NE(text.out.find("Copies at track starts:   1\n  Track 1 offset 0:       boot copy\n"),
               std::string::npos)
         << text.out;
 }

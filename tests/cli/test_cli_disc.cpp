@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/SectorCheck.h"
 #include "CliRunner.h"
+#include "SectorCheck.h"
 
 using namespace clitest;
 
@@ -172,7 +172,12 @@ TEST_P(DiscWrite, HeaderAreaTextsAndSectorsEndUpAsAsked) {
         EXPECT_TRUE(after == img.bytes) << "a refused set changed the image";
         return;
     }
-    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(r.out, "");
+    // A sector whose EDC fails is left as stored, and set says so.
+    if (c.damage == Damage::HeaderEdc || c.damage == Damage::AreaEdc)
+        EXPECT_NE(r.err.find("--reseal"), std::string::npos) << r.err;
+    else
+        EXPECT_EQ(r.err, "");
 
     // The header: exactly the symbols, the patches and (when asked) the Media ID changed.
     std::array<unsigned char, 256> want{};
@@ -694,10 +699,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "plain", false, "absent", "plain", "absent"},
                       ShowCase{"Mode1Differs", kMode1, "J  ", "JUE", Damage::None, "mode1_2352",
                                true, "differs", "2352-byte Mode 1, EDC/ECC kept", "--area-text"},
-                      // Raw only when the EDC holds too, as writes treat it; the area block
-                      // is still found six raw sectors on.
-                      ShowCase{"Mode1BadEdcIsPlain", kMode1, "JUE", "JUE", Damage::HeaderEdc,
-                               "plain", false, "agrees", "plain 2048-byte data", "agree with"},
+                      // Raw by its sync, with an EDC that fails; the area block is found six
+                      // raw sectors on.
+                      ShowCase{"Mode1BadEdcIsRawAndBroken", kMode1, "JUE", "JUE",
+                               Damage::HeaderEdc, "mode1_2352", false, "agrees",
+                               "2352-byte Mode 1, EDC fails its check", "agree with"},
                       ShowCase{"Mode2Form1", kMode2, " U ", " U ", Damage::None, "mode2f1_2352",
                                true, "agrees", "2352-byte Mode 2 Form 1", "agree with"},
                       ShowCase{"Mode2Form1_2336", kMode2336, "  E", "J E", Damage::None,

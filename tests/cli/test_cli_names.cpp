@@ -11,26 +11,23 @@
 #include <vector>
 
 #include "CliRunner.h"
+#include "SampleHeader.h"
 
 using namespace clitest;
 
 namespace {
 
 constexpr std::size_t kAt = 700;
-constexpr char kSignature[] = "SEGA SEGAKATANA SEGA ENTERPRISES";
 
 // An image with a header at kAt whose product ID is T-777 and title OLD.
 std::vector<unsigned char> Image() {
     std::vector<unsigned char> bytes(2048);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 13 + 5);
-    const std::string sig = kSignature;
-    std::copy(sig.begin(), sig.end(), bytes.begin() + kAt);
-    const std::string product("T-777\0\0\0\0\0", 10);
-    std::copy(product.begin(), product.end(), bytes.begin() + kAt + 0x40);
-    const std::string title = "OLD";
-    std::fill(bytes.begin() + kAt + 0x80, bytes.begin() + kAt + 0x100, 0);
-    std::copy(title.begin(), title.end(), bytes.begin() + kAt + 0x80);
+    using testsupport::Padding;
+    testsupport::PutField(bytes.data() + kAt, 0x00, 32, testsupport::kSignature, Padding::Zeros);
+    testsupport::PutField(bytes.data() + kAt, 0x40, 10, "T-777", Padding::Zeros);
+    testsupport::PutField(bytes.data() + kAt, 0x80, 128, "OLD", Padding::Zeros);
     return bytes;
 }
 

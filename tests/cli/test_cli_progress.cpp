@@ -17,6 +17,7 @@
 
 #include "Batch.h"
 #include "CliRunner.h"
+#include "SampleHeader.h"
 
 using namespace clitest;
 
@@ -68,6 +69,22 @@ struct TerminalRun {
     std::string out;  // standard output, a file
     std::string tty;  // what reached the terminal that was standard error
 };
+
+// A chroot or container without /dev/pts offers no pseudo-terminal; the terminal tests then
+// have nothing to run on.
+bool PseudoTerminalAvailable() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return false;
+    bool ok = ::grantpt(master) == 0 && ::unlockpt(master) == 0;
+    if (ok) {
+        const char* name = ::ptsname(master);
+        const int slave = name ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+        ok = slave >= 0;
+        if (ok) ::close(slave);
+    }
+    ::close(master);
+    return ok;
+}
 
 // Runs vantor-cli with standard error on a pseudo-terminal and standard output in a file.
 TerminalRun RunOnTerminal(const std::vector<std::string>& args) {
@@ -156,8 +173,9 @@ void MakeSparse(const std::string& path, std::int64_t size, std::int64_t headerA
     {
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
         f.seekp(headerAt);
-        f.write("SEGA SEGAKATANA SEGA ENTERPRISES", 32);
-        f.write("1C9F GD-ROM1/1  ", 16);
+        const std::string header = testsupport::SampleHeaderString(
+            testsupport::Padding::Zeros, {{0x20, 16, "1C9F GD-ROM1/1  "}});
+        f.write(header.data(), std::streamsize(header.size()));
     }
     std::filesystem::resize_file(path, std::uintmax_t(size));
 }
@@ -180,6 +198,8 @@ class ProgressOnTerminal : public ::testing::TestWithParam<TerminalCase> {};
 // Standard output is byte for byte the same with and without a terminal; the terminal gets
 // only the progress line, erased at the end; without a terminal standard error stays empty.
 TEST_P(ProgressOnTerminal, LineOnlyOnATerminalAndErasedWhenDone) {
+    if (!PseudoTerminalAvailable())
+        GTEST_SKIP() << "no pseudo-terminal can be opened here (is /dev/pts mounted?)";
     const TerminalCase& c = GetParam();
     TempDir dir;
     const std::string big = dir / "big.img";

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../core/SectorCheck.h"
 #include "CliRunner.h"
+#include "SampleHeader.h"
+#include "SectorCheck.h"
 
 using namespace clitest;
 
@@ -213,7 +214,6 @@ TEST(CliSets, IndexThatIsNotAFileIsRefused) {
 // ---- several images ----
 
 constexpr std::size_t kAt = 1000;
-const char kSignature[] = "SEGA SEGAKATANA SEGA ENTERPRISES";
 
 // A small image with its header at kAt and the given title; none at all with no title.
 Bytes SmallImage(const char* title) {
@@ -221,16 +221,15 @@ Bytes SmallImage(const char* title) {
     for (std::size_t i = 0; i < 4096; ++i)
         if (b[i] == 'S') b[i] = 's';
     if (!title) return b;
-    std::fill(b.begin() + kAt, b.begin() + kAt + 256, 0);
-    std::memcpy(b.data() + kAt, kSignature, 32);
-    std::memcpy(b.data() + kAt + 0x80, title, std::strlen(title));
+    const auto header =
+        testsupport::SampleHeader(testsupport::Padding::Zeros, {{0x80, 128, title}});
+    std::copy(header.begin(), header.end(), b.begin() + kAt);
     return b;
 }
 
 // What set --title leaves in the title field: the text, padded with spaces to its 127 bytes.
 void PutTitle(Bytes& b, const char* title) {
-    std::fill(b.begin() + kAt + 0x80, b.begin() + kAt + 0x80 + 127, ' ');
-    std::memcpy(b.data() + kAt + 0x80, title, std::strlen(title));
+    testsupport::PutField(b.data() + kAt, 0x80, 127, title, testsupport::Padding::Spaces);
 }
 
 enum class Kind { Good, Headerless, ReadOnly, Missing };

@@ -123,14 +123,14 @@ INSTANTIATE_TEST_SUITE_P(Cli, CommandTableDocs,
                          });
 
 // The table itself: what the parser was given.
-TEST(CliTable, EveryCommandTakesImagesJobsAndQuiet) {
+TEST(CliTable, EveryCommandTakesTheCommonOptions) {
     const CliDescription d = DescribeCli();
     EXPECT_EQ(Words(d.options.begin(), d.options.end()), (Words{"--help", "--version"}));
     ASSERT_EQ(TableCommands(),
               (Words{"locate", "show", "set", "check", "export-boot", "import-boot"}));
     for (const CliCommandDescription& c : d.commands) {
         const Words options(c.options.begin(), c.options.end());
-        for (const char* common : {"--help", "--jobs", "--quiet"})
+        for (const char* common : {"--help", "--jobs", "--quiet", "--allow-outside"})
             EXPECT_EQ(options.count(common), 1u) << c.name << " " << common;
     }
 }

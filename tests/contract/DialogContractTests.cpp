@@ -1,7 +1,7 @@
 // The main dialog driven as a user drives it, written once against Afx.h and the driver and run
 // on each backend: the real template, resources and header store, generated images answered
 // through the file dialog's responder, and every message box read and answered by the driver.
-#include "DialogFixture.h"
+#include "DialogSuiteFixture.h"
 
 PlatformDriver* g_driver = nullptr;
 
@@ -501,12 +501,14 @@ TEST_F(DialogContract, CutShortImageNamesTheRefusedFields) {
 
 // ---- The window menu and the About box -------------------------------------------------------
 
-// The window menu ends with "&About vantor..."; choosing it shows the About box, modal above
-// the dialog, with the template's texts; its OK closes it and the dialog carries on.
+// The window menu ends with "&Check Header..." and "&About vantor..."; choosing About shows
+// the About box, modal above the dialog, with the template's texts; its OK closes it and the
+// dialog carries on.
 TEST_F(DialogContract, SystemMenuOpensTheAboutBox) {
     const std::vector<std::string> texts = Drv().SystemMenuTexts(Dlg());
-    ASSERT_GE(texts.size(), 2u);
-    EXPECT_EQ(texts[texts.size() - 2], "-");
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[texts.size() - 3], "-");
+    EXPECT_EQ(texts[texts.size() - 2], "&Check Header...");
     EXPECT_EQ(texts.back(), "&About vantor...");
 
     std::vector<std::string> expectedStatics;

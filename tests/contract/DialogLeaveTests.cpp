@@ -1,6 +1,6 @@
 // Unsaved edits are never dropped without a word: closing the dialog or opening another image
 // with fields that differ from the header as loaded asks "Save changes to NAME?" first.
-#include "DialogFixture.h"
+#include "DialogSuiteFixture.h"
 
 namespace {
 

@@ -404,12 +404,33 @@ TEST(OpenTarget, RefusedOpenNamesTheOsError) {
         EXPECT_EQ(t.status, TargetStatus::Unopenable);
         EXPECT_EQ(t.osError, EACCES);
         EXPECT_EQ(t.message, "cannot open " + dir.File("locked.bin") + ": permission denied" +
-                                 (readOnly ? "" : " (it must be writable)"));
+                                 (readOnly ? " (it must be readable)" : " (it must be writable)"));
     }
 }
 
 // A container's track keeps its container alive after the target and disc are gone, and
 // its writes reach the container only on Commit.
+// A set's track outside the index's folder is refused with its own status, and opened when the
+// options allow it.
+TEST(OpenTarget, TrackOutsideTheIndexFolderOnlyWhenAllowed) {
+    vt::TempDir dir;
+    vt::MakeImage(dir.File("track.bin"), 2048, {{0, vt::HeaderBlock()}});
+    vt::fs::create_directory(dir.File("sets"));
+    const std::string cue =
+        "FILE \"../track.bin\" BINARY\n  TRACK 01 MODE1/2048\n"
+        "    INDEX 01 00:00:00\n";
+    vt::MakeImage(dir.File("sets/game.cue"), std::int64_t(cue.size()), {{0, cue}});
+    for (const bool allow : {false, true}) {
+        OpenTargetOptions options;
+        options.readOnly = true;
+        options.discSet.allowOutside = allow;
+        const OpenedTarget t = OpenTarget(dir.File("sets/game.cue"), options);
+        EXPECT_EQ(t.status, allow ? TargetStatus::Ok : TargetStatus::TrackOutside) << t.message;
+        EXPECT_EQ(t.image != nullptr, allow);
+        if (allow) EXPECT_EQ(vt::fs::weakly_canonical(t.file), dir.Path() / "track.bin");
+    }
+}
+
 TEST(OpenTarget, ContainerTrackOutlivesItsDiscAndCommitsOnRequest) {
     const auto disc = FakeGdRom();
     const CFakeFormat fake(disc);

@@ -18,17 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "SampleHeader.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-const std::string kSig = "SEGA SEGAKATANA SEGA ENTERPRISES";
-
 Bytes Image() {
     Bytes image(3000, 0x5A);
-    std::copy(kSig.begin(), kSig.end(), image.begin() + 1000);
-    for (std::size_t i = 1032; i < 1256; ++i) image[i] = 0x20;
+    const Bytes header = testsupport::SampleHeader(testsupport::Padding::Spaces);
+    std::copy(header.begin(), header.end(), image.begin() + 1000);
     return image;
 }
 

@@ -15,23 +15,24 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DialogFixture.h"
 #include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
+#include "SampleHeader.h"
 #include "VantorResources.h"
 #include "resource.h"
 
 namespace {
 
 constexpr int kTitle = 1039;
-const QByteArray kSig = "SEGA SEGAKATANA SEGA ENTERPRISES";
-
-// An image of size bytes with canary bytes and the header's signature at headerAt.
+// An image of size bytes with canary bytes and a blank header (padded with spaces, cut at the
+// end of the image) at headerAt.
 QByteArray Image(qint64 size, qint64 headerAt) {
     QByteArray bytes(size, '\0');
     for (qint64 i = 0; i < size; ++i) bytes[i] = char(0x80 | (i % 89));
-    for (int i = 0; i < 256 && headerAt + i < size; ++i) bytes[headerAt + i] = ' ';
-    bytes.replace(int(headerAt), kSig.size(), kSig);
+    const auto header = testsupport::SampleHeader(testsupport::Padding::Spaces);
+    for (int i = 0; i < 256 && headerAt + i < size; ++i) bytes[headerAt + i] = char(header[std::size_t(i)]);
     return bytes;
 }
 
@@ -99,34 +100,18 @@ class DialogFaultsTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        UseOwnProfileFolder();
-        AfxSetResources(&VantorResources());
-        static CWinApp app;
-        m_app = &app;
-        app.SetNamesFromExecutable(QCoreApplication::applicationFilePath().toStdString());
-        g_header.SetReporter([](const std::string& m) { AfxMessageBox(m); });
-        CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
-            if (m_answer.isEmpty()) return IDCANCEL;
-            d.m_strPathName = m_answer.toStdString();
-            return IDOK;
-        });
+        m_app = &StartDialogTestApp();
+        AnswerFileDialogWith(m_answer);
         CloseMessageBoxes(m_boxCloser, this, m_messages);
     }
 
     void init() {
-        QFile::remove(QString::fromStdString(m_app->m_strProfileName));
-        g_header.OpenAndLocate("");
-        m_messages.clear();
         m_answer.clear();
-        m_dlg = std::make_unique<CHeaderDlg>();
-        m_app->m_pMainWnd = m_dlg.get();
-        QVERIFY(m_dlg->Create());
+        QVERIFY(OpenMainDialog(*m_app, m_dlg, m_messages));
     }
 
     void cleanup() {
-        if (m_dlg) m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_app->m_pMainWnd = nullptr;
+        CloseMainDialog(*m_app, m_dlg);
         g_header.OpenAndLocate("");  // let go of any image on the tmpfs
         if (!m_mount.isEmpty()) umount2(m_mount.toLocal8Bit().constData(), MNT_DETACH);
         m_mount.clear();

@@ -61,7 +61,6 @@ public:
         int id;
         UINT code;
         std::string text;   // the edit's text, or "1"/"0" for the box's state
-        bool onGuiThread;
     };
     std::vector<Event> events;
 
@@ -80,7 +79,7 @@ public:
 
 private:
     void Record(int id, UINT code, const std::string& text) {
-        events.push_back({id, code, text, QThread::currentThread() == qApp->thread()});
+        events.push_back({id, code, text});
     }
     DECLARE_MESSAGE_MAP()
 };

@@ -22,7 +22,7 @@ namespace {
 
 using vtest::VirtualImage;
 
-const std::string kSig = "SEGA SEGAKATANA SEGA ENTERPRISES";
+const std::string& kSig = testsupport::kSignature;
 
 enum class Placement { None, One, Several, SplitChunk, SplitPass, NearEnd };
 

@@ -4,15 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "DialogFixture.h"
+#include "ChdFormat.h"
 #include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
+#include "SampleHeader.h"
 #include "VantorResources.h"
 #include "resource.h"
 
@@ -27,12 +31,11 @@ QByteArray BootTrack(const QByteArray& title) {
     for (int i = 0; i < kTrackSize; ++i) bytes[i] = char(0x5A ^ (i & 0x3F));
     bytes.replace(
         0, 16, QByteArray("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x02\x00\x01", 16));
-    QByteArray header(256, ' ');
-    header.replace(0, 32, "SEGA SEGAKATANA SEGA ENTERPRISES");
-    header.replace(0x20, 16, "7A2C GD-ROM1/1  ");
-    header.replace(0x40, 10, "T-36801N  ");
-    header.replace(0x80, title.size(), title);
-    bytes.replace(16, 256, header);
+    const std::string header = testsupport::SampleHeaderString(
+        testsupport::Padding::Spaces, {{0x20, 16, "7A2C GD-ROM1/1  "},
+                                       {0x40, 10, "T-36801N  "},
+                                       {0x80, 127, title.toStdString()}});
+    bytes.replace(16, 256, QByteArray(header.data(), int(header.size())));
     return bytes;
 }
 
@@ -78,34 +81,19 @@ class DiscSetLoadTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        UseOwnProfileFolder();
-        AfxSetResources(&VantorResources());
-        static CWinApp app;
-        m_app = &app;
-        app.SetNamesFromExecutable(QCoreApplication::applicationFilePath().toStdString());
-        g_header.SetReporter([](const std::string& m) { AfxMessageBox(m); });
-        CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
-            if (m_answer.isEmpty()) return IDCANCEL;
-            d.m_strPathName = m_answer.toStdString();
-            return IDOK;
-        });
+        m_app = &StartDialogTestApp();
+        AnswerFileDialogWith(m_answer);
+        g_containerFormats = {&ChdFormat()};
         CloseMessageBoxes(m_boxCloser, this, m_messages);
     }
 
     void init() {
-        QFile::remove(QString::fromStdString(m_app->m_strProfileName));
-        g_header.OpenAndLocate("");
-        m_messages.clear();
         m_answer.clear();
-        m_dlg = std::make_unique<CHeaderDlg>();
-        m_app->m_pMainWnd = m_dlg.get();
-        QVERIFY(m_dlg->Create());
+        QVERIFY(OpenMainDialog(*m_app, m_dlg, m_messages));
     }
 
     void cleanup() {
-        if (m_dlg) m_dlg->DestroyWindow();
-        m_dlg.reset();
-        m_app->m_pMainWnd = nullptr;
+        CloseMainDialog(*m_app, m_dlg);
         QDir(Path("set")).removeRecursively();
     }
 
@@ -190,6 +178,36 @@ private slots:
         QCOMPARE(ReadAll(Path("first.bin")), BootTrack("FIRST"));
         QCOMPARE(ReadAll(Path("set/disc.gdi")), index);
         if (withBootTrack) QCOMPARE(ReadAll(Path("set/Track 2.bin")), BootTrack("SET TITLE"));
+    }
+
+    // The set packed by chdman into a .chd opens at the same track, the status line naming it
+    // within the .chd, and a save goes into the .chd: chdman unpacks the edited track.
+    void chdOpensAndSaves() {
+        if (QStandardPaths::findExecutable("chdman").isEmpty())
+            QSKIP("chdman is not installed (mame-tools)");
+        MakeSet("disc.gdi", Gdi());
+        const QString chd = Path("set/disc.chd");
+        QCOMPARE(QProcess::execute("chdman", {"createcd", "-f", "-c", "none", "-i",
+                                              Path("set/disc.gdi"), "-o", chd}),
+                 0);
+        Load(chd);
+        QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
+        QCOMPARE(Text(IDC_STATUS), std::string("disc.chd track 2"));
+        QCOMPARE(Text(1038), std::string("T-36801N  "));
+        QVERIFY(m_messages.isEmpty());
+
+        m_dlg->SetDlgItemText(1038, "T-99999");
+        Click(IDC_SAVE);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QVERIFY(QDir(m_dir.path()).mkpath("set/out"));
+        QCOMPARE(QProcess::execute("chdman", {"extractcd", "-f", "-i", chd, "-o",
+                                              Path("set/out/out.gdi")}),
+                 0);
+        QByteArray expected = BootTrack("SET TITLE");
+        expected.replace(16 + 0x40, 10, QByteArray("T-99999   ", 10));
+        QCOMPARE(ReadAll(Path("set/out/out02.bin")), expected);
+        Load(chd);
+        QCOMPARE(Text(1038), std::string("T-99999   "));
     }
 
     // An index that is a folder is refused as any image is: the store's one message.

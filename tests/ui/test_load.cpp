@@ -27,9 +27,11 @@
 #include <chrono>
 #include <thread>
 
+#include "DialogFixture.h"
 #include "DialogTestSupport.h"
 #include "HeaderDlg.h"
 #include "QtBridge.h"
+#include "SampleHeader.h"
 #include "VantorResources.h"
 #include "resource.h"
 
@@ -38,7 +40,8 @@ namespace {
 using Header = std::array<unsigned char, 256>;
 
 void Put(Header& h, int offset, int length, const QByteArray& text) {
-    for (int i = 0; i < length; ++i) h[std::size_t(offset + i)] = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    testsupport::PutField(h.data(), std::size_t(offset), std::size_t(length), text.toStdString(),
+                          testsupport::Padding::Spaces);
 }
 
 Header SampleHeader() {
@@ -189,13 +192,7 @@ class LoadTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        UseOwnProfileFolder();
-        AfxSetResources(&VantorResources());
-        static CWinApp app;
-        m_app = &app;
-        app.SetNamesFromExecutable(QCoreApplication::applicationFilePath().toStdString());
-        // As the application wires it: the store's report is a message box.
-        g_header.SetReporter([](const std::string& m) { AfxMessageBox(m); });
+        m_app = &StartDialogTestApp();
         CFileDialog::SetResponder([this](CFileDialog& d) -> std::intptr_t {
             ++m_dialogs;
             m_title = d.m_ofn.lpstrTitle ? d.m_ofn.lpstrTitle : "";
@@ -256,8 +253,8 @@ private slots:
         QCOMPARE(m_dialogs, 1);
         QCOMPARE(m_title, std::string("Open Image"));
         QCOMPARE(m_filter,
-                 std::string("Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)|"
-                             "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue|All Files (*.*)|*.*||"));
+                 std::string("Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd)|"
+                             "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd|All Files (*.*)|*.*||"));
         QCOMPARE(m_flags, std::uint32_t(0x1804));
         QCOMPARE(m_initialDir, std::string());
         // The chosen file's own folder, even when the file name also names a folder.

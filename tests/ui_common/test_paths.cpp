@@ -52,35 +52,3 @@ TEST(FolderOfPathNative, FollowsTheSystem) {
 }
 
 }  // namespace
-
-namespace {
-
-struct DisplayCase {
-    const char* name;
-    std::string utf8;
-    std::string shown;
-};
-
-class DisplayNameTable : public ::testing::TestWithParam<DisplayCase> {};
-
-TEST_P(DisplayNameTable, ShowsLatin1OrTheBytes) {
-    EXPECT_EQ(Latin1DisplayName(GetParam().utf8), GetParam().shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, DisplayNameTable,
-    ::testing::Values(DisplayCase{"Ascii", "Track 2.bin", "Track 2.bin"},
-                      DisplayCase{"Latin1",
-                                  "Pi\xC3\xB1"
-                                  "a.bin",
-                                  "Pi\xF1"
-                                  "a.bin"},
-                      DisplayCase{"OutsideLatin1", "\xE3\x83\x88.bin", "?.bin"},
-                      DisplayCase{"FourBytes", "\xF0\x9F\x98\x80.bin", "?.bin"},
-                      DisplayCase{"NotUtf8", "caf\xE9.bin", "caf\xE9.bin"},
-                      DisplayCase{"CutShort", "x\xC3", "x\xC3"},
-                      DisplayCase{"Overlong", "\xC0\xAF", "\xC0\xAF"},
-                      DisplayCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-}  // namespace

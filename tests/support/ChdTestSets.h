@@ -1,5 +1,6 @@
-// Tiny CD and GD-ROM sets for the CHD tests: a raw mode 1 data track with a boot header and
-// valid EDC/ECC, an audio track, the .gdi or .cue naming them, and chdman to pack and unpack.
+// Tiny CD and GD-ROM sets for the CHD tests of the library and of vantor-cli: a raw mode 1
+// data track with a boot header and valid EDC/ECC, an audio track, the .gdi or .cue naming
+// them, and chdman to pack and unpack.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "../core/SectorCheck.h"
-#include "../core/TestImages.h"
+#include "SectorCheck.h"
+#include "TestImages.h"
 #include "BootHeader.h"
 #include "DialogHelpers.h"
 #include "Driver.h"

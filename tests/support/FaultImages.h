@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BootHeader.h"
+#include "SampleHeader.h"
 #include "VirtualImage.h"
 
 namespace faults {
@@ -20,14 +21,12 @@ using vtest::VirtualImage;
 using vtest::VirtualImageFile;
 using Bytes = std::vector<unsigned char>;
 
-inline const std::string kSig = "SEGA SEGAKATANA SEGA ENTERPRISES";
+inline const std::string& kSig = testsupport::kSignature;
 
+// Padded with zeros, with a canary in the last byte.
 inline Bytes Header(const std::string& title = "OLD TITLE") {
-    Bytes h(256, 0);
-    std::copy(kSig.begin(), kSig.end(), h.begin());
-    const std::string product = "T-12345N  ";
-    std::copy(product.begin(), product.end(), h.begin() + 0x40);
-    std::copy(title.begin(), title.end(), h.begin() + 0x80);
+    Bytes h = testsupport::SampleHeader(testsupport::Padding::Zeros,
+                                        {{0x40, 10, "T-12345N  "}, {0x80, 127, title}});
     h[0xFF] = 0xA5;
     return h;
 }

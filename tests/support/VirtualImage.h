@@ -13,6 +13,8 @@
 
 #include "ImageFile.h"
 #include "Locator.h"
+#include "SampleHeader.h"
+#include "SectorCheck.h"
 
 namespace vtest {
 
@@ -179,9 +181,9 @@ inline std::vector<PassRange> ReferencePasses(std::int64_t size) {
 }
 
 inline bool SignatureAt(const VirtualImage& image, std::int64_t offset) {
-    static const char kSig[] = "SEGA SEGAKATANA SEGA ENTERPRISES";
+    const std::string& sig = testsupport::kSignature;
     for (std::int64_t i = 0; i < 32; ++i)
-        if (image.At(offset + i) != static_cast<unsigned char>(kSig[i])) return false;
+        if (image.At(offset + i) != static_cast<unsigned char>(sig[std::size_t(i)])) return false;
     return true;
 }
 
@@ -221,12 +223,7 @@ struct Range {
 };
 
 inline std::uint32_t Edc(const std::vector<unsigned char>& bytes) {
-    std::uint32_t crc = 0;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ ((crc & 1) ? 0xD8018001u : 0u);
-    }
-    return crc;
+    return sectorcheck::BitwiseCrc(bytes.data(), bytes.size());
 }
 
 // True when the raw sector at start stores the EDC of its bytes.

@@ -21,6 +21,7 @@
 
 #include "AreaText.h"
 #include "RawSector.h"
+#include "SampleHeader.h"
 
 namespace sectorcheck {
 
@@ -177,21 +178,18 @@ struct Image {
     const unsigned char* Sector(unsigned index) const { return bytes.data() + SectorStart(index); }
 };
 
-inline void PutText(unsigned char* header, std::size_t at, const char* text) {
-    std::memcpy(header + at, text, std::strlen(text));
-}
-
+// A header padded with spaces, as the store writes it.
 inline void PutHeader(unsigned char* h, const char* regions) {
-    std::memset(h, ' ', 256);
-    PutText(h, 0x00, "SEGA SEGAKATANA SEGA ENTERPRISES");
-    PutText(h, 0x20, "1C9F GD-ROM1/1  ");
-    PutText(h, 0x30, regions);
-    PutText(h, 0x38, "0799A10");
-    PutText(h, 0x40, "T-12345N  V1.000");
-    PutText(h, 0x50, "19991010");
-    PutText(h, 0x60, "1ST_READ.BIN");
-    PutText(h, 0x70, "SEGA LC-T-123");
-    PutText(h, 0x80, "TEST GAME");
+    using testsupport::Padding;
+    const auto header = testsupport::SampleHeader(Padding::Spaces, {{0x20, 16, "1C9F GD-ROM1/1  "},
+                                                                    {0x30, 8, regions},
+                                                                    {0x38, 8, "0799A10"},
+                                                                    {0x40, 16, "T-12345N  V1.000"},
+                                                                    {0x50, 8, "19991010"},
+                                                                    {0x60, 16, "1ST_READ.BIN"},
+                                                                    {0x70, 16, "SEGA LC-T-123"},
+                                                                    {0x80, 128, "TEST GAME"}});
+    std::memcpy(h, header.data(), header.size());
 }
 
 inline void PutAreaBlock(unsigned char* block, const AreaRegions& texts) {

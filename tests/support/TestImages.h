@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "ImageFile.h"
+#include "SampleHeader.h"
 
 namespace vt {
 
 namespace fs = std::filesystem;
 
-inline const std::string kSig = "SEGA SEGAKATANA SEGA ENTERPRISES";
+inline const std::string& kSig = testsupport::kSignature;
 
 // A folder of its own under the system temp folder, removed with everything in it.
 class TempDir {
@@ -87,9 +88,9 @@ inline std::string ReadAll(const std::string& path) {
 // A full 256-byte header: the signature, then bytes that differ from offset to offset and are
 // never zero, so a shifted or mixed copy shows.
 inline std::string HeaderBlock(unsigned char salt = 0) {
-    std::string h = kSig;
-    for (std::size_t i = h.size(); i < 256; ++i)
-        h.push_back(static_cast<char>(1 + (i * 7 + salt) % 254));
+    std::string h = testsupport::SampleHeaderString(testsupport::Padding::Zeros);
+    for (std::size_t i = kSig.size(); i < h.size(); ++i)
+        h[i] = static_cast<char>(1 + (i * 7 + salt) % 254);
     return h;
 }
 
