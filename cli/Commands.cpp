@@ -6,7 +6,9 @@ const std::vector<CommandRow>& Commands() {
          "Print the header's file offset in decimal (with several images, then a tab and the "
          "image's name).",
          MakeLocateCommand},
-        {"show", "Print every field, peripherals, regions, area texts and sector layout.",
+        {"show",
+         "Print every field, peripherals, regions, area texts, sector layout, the boot file and "
+         "the copies of the header in the first MiB of each data track (check reads it all).",
          MakeShowCommand},
         {"set", "Change the named fields in place (the same changes in each image).",
          MakeSetCommand},

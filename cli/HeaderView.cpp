@@ -1,5 +1,6 @@
 #include "HeaderView.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "MediaId.h"
@@ -36,4 +37,14 @@ PeripheralFlags DecodePeripherals(CBootHeader& header) {
 
 bool MediaIdCoveredInFile(const CBootHeader& header) {
     return header.HeaderBytesInFile() >= mediaid::kCoveredOffset + mediaid::kCoveredSize;
+}
+
+std::vector<std::string> DifferingFieldKeys(const std::array<unsigned char, 256>& a,
+                                            const std::array<unsigned char, 256>& b) {
+    std::vector<std::string> keys;
+    for (const HeaderFieldInfo& info : kHeaderFields)
+        if (!std::equal(a.begin() + info.offset, a.begin() + info.offset + info.length,
+                        b.begin() + info.offset))
+            keys.emplace_back(info.key);
+    return keys;
 }

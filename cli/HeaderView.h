@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "BootHeader.h"
 #include "Peripherals.h"
@@ -18,3 +20,7 @@ PeripheralFlags DecodePeripherals(CBootHeader& header);
 
 // The product ID and version must be in the file for their CRC to mean anything.
 bool MediaIdCoveredInFile(const CBootHeader& header);
+
+// The keys of the fields in which two copies of a header differ, in layout order.
+std::vector<std::string> DifferingFieldKeys(const std::array<unsigned char, 256>& a,
+                                            const std::array<unsigned char, 256>& b);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AreaText.h"
+#include "CheckDisc.h"
 #include "DiscSet.h"
 #include "HeaderView.h"
 #include "ImageOpen.h"
@@ -53,8 +54,46 @@ const char* LayoutKey(SectorLayout layout) {
     return "plain";
 }
 
+namespace {
+
+nlohmann::ordered_json OrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+void AddDisc(nlohmann::ordered_json& j, const DiscCheck& disc) {
+    const BootFileLookup& f = disc.bootFile;
+    if (f.status == IsoStatus::Ok) {
+        j["boot_file"] = {{"name", Latin1ToUtf8(f.name)}, {"lba", f.lba}, {"size", f.size}};
+        j["boot_file_reason"] = nullptr;
+    } else {
+        j["boot_file"] = nullptr;
+        j["boot_file_reason"] = f.status == IsoStatus::NotFound
+                                    ? std::string("not in the root directory")
+                                    : Latin1ToUtf8(f.message);
+    }
+    const HeaderCopy* boot = nullptr;
+    for (const HeaderCopy& c : disc.copies.copies)
+        if (c.boot) boot = &c;
+    nlohmann::ordered_json copies = nlohmann::ordered_json::array();
+    for (const HeaderCopy& c : disc.copies.copies)
+        copies.push_back(
+            {{"track_number", c.trackNumber},
+             {"offset", c.offset},
+             {"boot", c.boot},
+             {"agrees", c.agrees},
+             {"differs_in", boot && !c.agrees ? DifferingFieldKeys(c.bytes, boot->bytes)
+                                              : std::vector<std::string>{}},
+             {"edc_ok", c.badSectors.empty()}});
+    j["copies"] = copies;
+    j["copies_truncated"] = disc.copies.truncated;
+    j["copies_error"] = disc.copies.Ok() ? nlohmann::ordered_json(nullptr)
+                                         : OrNull(Latin1ToUtf8(disc.copies.message));
+}
+
+}  // namespace
+
 std::string ShowJsonLine(CBootHeader& header, const std::string& argument,
-                         const OpenedImage& opened) {
+                         const OpenedImage& opened, const DiscCheck* disc) {
     const PeripheralFlags flags = DecodePeripherals(header);
     nlohmann::ordered_json j = ImageJson(argument, opened);
     j["offset"] = header.HeaderOffset();
@@ -83,6 +122,7 @@ std::string ShowJsonLine(CBootHeader& header, const std::string& argument,
             for (std::size_t i = 0; i < kPeripheralCount; ++i) p[kPeripherals[i].key] = flags.on[i];
         }
     }
+    if (disc) AddDisc(j, *disc);
     return JsonLine(j);
 }
 

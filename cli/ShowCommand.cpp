@@ -3,8 +3,10 @@
 #include <ostream>
 #include <string>
 
+#include "CheckDisc.h"
 #include "Command.h"
 #include "Diagnostics.h"
+#include "DiscView.h"
 #include "ImageOpen.h"
 #include "JsonFormat.h"
 #include "Options.h"
@@ -37,10 +39,20 @@ public:
                                     << '\n';
                         return;
                     }
-                    if (json)
-                        job.out << ShowJsonLine(header, job.path, opened) << '\n';
-                    else
+                    // Only the start of each data track is searched for copies, where a disc
+                    // keeps them: show stays a quick look; check reads every byte.
+                    const DiscView view =
+                        DiscViewOfTarget(opened.disc, opened.file, header.HeaderOffset());
+                    const DiscCheck disc =
+                        CheckDisc(view, header.HeaderOffset(), header.HeaderBytes(),
+                                  header.GetAreaTextState(), nullptr,
+                                  headercopies::kTrackStartBytes);
+                    if (json) {
+                        job.out << ShowJsonLine(header, job.path, opened, &disc) << '\n';
+                    } else {
                         ShowText(header, job.path, opened, job.out);
+                        ShowDiscText(disc, job.out);
+                    }
                 } catch (const std::bad_alloc&) {
                     // A reader of the JSON lines still gets one object for this image. Should
                     // even that fail, the batch words the failure instead.

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "AreaText.h"
+#include "CheckDisc.h"
 #include "Diagnostics.h"
 #include "HeaderView.h"
 #include "ImageOpen.h"
@@ -26,15 +27,30 @@ std::string Printable(const std::string& latin1) {
     return shown;
 }
 
+namespace {
+
+// "Label:" and its value in a column of their own.
+void Line(std::ostream& out, const std::string& label, const std::string& value) {
+    constexpr std::size_t kWidth = 26;
+    out << label;
+    if (!value.empty())
+        out << std::string(label.size() < kWidth ? kWidth - label.size() : 1, ' ') << value;
+    out << '\n';
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string all;
+    for (const std::string& w : words) all += (all.empty() ? "" : ", ") + w;
+    return all;
+}
+
+}  // namespace
+
 void ShowText(CBootHeader& header, const std::string& argument, const OpenedImage& opened,
               std::ostream& out) {
     const PeripheralFlags flags = DecodePeripherals(header);
     auto line = [&out](const std::string& label, const std::string& value) {
-        constexpr std::size_t kWidth = 26;
-        out << label;
-        if (!value.empty())
-            out << std::string(label.size() < kWidth ? kWidth - label.size() : 1, ' ') << value;
-        out << '\n';
+        Line(out, label, value);
     };
     auto onOff = [](bool on) { return std::string(on ? "on" : "off"); };
 
@@ -101,5 +117,37 @@ void ShowText(CBootHeader& header, const std::string& argument, const OpenedImag
         if (f == HeaderField::OsDigit)
             for (std::size_t i = 0; i < kPeripheralCount; ++i)
                 line(std::string("  ") + kPeripheralLabels[i].second + ":", onOff(flags.on[i]));
+    }
+}
+
+void ShowDiscText(const DiscCheck& disc, std::ostream& out) {
+    const BootFileLookup& f = disc.bootFile;
+    if (f.status == IsoStatus::Ok)
+        Line(out, "Boot file:",
+             OneLineText(f.name) + " at sector " + std::to_string(f.lba) + ", " +
+                 std::to_string(f.size) + " bytes" +
+                 (disc.bootFileTrack > 0 ? " (track " + std::to_string(disc.bootFileTrack) + ")"
+                                         : ""));
+    else if (f.status == IsoStatus::NotFound)
+        Line(out, "Boot file:", "not in the root directory");
+    else
+        Line(out, "Boot file:", "unknown (" + OneLineText(f.message) + ")");
+
+    const CopiesResult& copies = disc.copies;
+    const HeaderCopy* boot = nullptr;
+    for (const HeaderCopy& c : copies.copies)
+        if (c.boot) boot = &c;
+    std::string count = std::to_string(copies.copies.size());
+    if (copies.truncated) count += " (the first ones; there are more)";
+    if (!copies.Ok()) count += " (search stopped: " + OneLineText(copies.message) + ")";
+    Line(out, "Copies at track starts:", count);
+    for (const HeaderCopy& c : copies.copies) {
+        std::string state = c.boot ? "boot copy" : c.agrees ? "agrees" : "differs";
+        if (!c.boot && !c.agrees && boot)
+            state += " in " + Joined(DifferingFieldKeys(c.bytes, boot->bytes));
+        if (!c.badSectors.empty()) state += "; EDC/ECC fail in some of its 16 sectors";
+        Line(out, "  Track " + std::to_string(c.trackNumber) + " offset " +
+                      std::to_string(c.offset) + ":",
+             state);
     }
 }

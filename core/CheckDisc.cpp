@@ -86,7 +86,7 @@ void CheckBootFile(DiscCheck& c, std::vector<DiscViewTrack>& tracks, std::size_t
 
 DiscCheck CheckDisc(const DiscView& view, std::int64_t headerOffset,
                     const std::array<unsigned char, 256>& header, AreaTextState area,
-                    const std::atomic<bool>* cancel) {
+                    const std::atomic<bool>* cancel, std::int64_t maxBytesPerTrack) {
     DiscCheck c;
     c.findings = CheckHeaderRules(header, area);
     if (view.bootTrack >= view.tracks.size() || !view.open) return c;
@@ -108,7 +108,7 @@ DiscCheck CheckDisc(const DiscView& view, std::int64_t headerOffset,
         c.toc.note = "the boot sector file could not be read";
     }
 
-    c.copies = FindHeaderCopies(view, headerOffset, cancel);
+    c.copies = FindHeaderCopies(view, headerOffset, cancel, maxBytesPerTrack);
     const Findings copies = CopyFindings(c.copies);
     c.findings.insert(c.findings.end(), copies.begin(), copies.end());
     return c;

@@ -22,7 +22,9 @@ struct DiscCheck {
 
 // view: the disc; headerOffset: where the header was located in the boot track's bytes;
 // header: its 256 bytes; area: what the area-protection block holds beside them
-// (CBootHeader::GetAreaTextState). cancel stops the search for copies.
+// (CBootHeader::GetAreaTextState). cancel stops the search for copies; maxBytesPerTrack bounds
+// it as FindHeaderCopies does (0: every byte of every data track).
 DiscCheck CheckDisc(const DiscView& view, std::int64_t headerOffset,
                     const std::array<unsigned char, 256>& header, AreaTextState area,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr,
+                    std::int64_t maxBytesPerTrack = 0);

@@ -41,14 +41,19 @@ bool Describe(CImageFile& file, HeaderCopy& copy) {
     return true;
 }
 
-// Offsets of every signature in the file, at most limit of them.
-CopiesStatus Scan(CImageFile& file, std::size_t limit, std::vector<std::int64_t>& found,
-                  bool& truncated, const std::atomic<bool>* cancel) {
-    const std::int64_t size = file.Size();
+// Offsets of every signature that starts in [from, from + maxBytes) of the file (to its end
+// when maxBytes is 0), at most limit of them.
+CopiesStatus Scan(CImageFile& file, std::int64_t from, std::int64_t maxBytes, std::size_t limit,
+                  std::vector<std::int64_t>& found, bool& truncated,
+                  const std::atomic<bool>* cancel) {
+    std::int64_t size = file.Size();
     if (size < 0) return CopiesStatus::ReadError;
+    // A signature that starts inside the bound is read whole.
+    if (maxBytes > 0)
+        size = std::min(size, from + maxBytes + std::int64_t(SearchPlan::kSignatureSize) - 1);
     std::vector<unsigned char> buffer(kCarry + headercopies::kChunk);
     std::size_t carried = 0;
-    for (std::int64_t pos = 0; pos < size;) {
+    for (std::int64_t pos = from; pos < size;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return CopiesStatus::Cancelled;
         const std::size_t want =
             std::size_t(std::min<std::int64_t>(std::int64_t(headercopies::kChunk), size - pos));
@@ -92,7 +97,7 @@ std::string DifferingFields(const HeaderCopy& a, const HeaderCopy& b) {
 }  // namespace
 
 CopiesResult FindHeaderCopies(const DiscView& view, std::int64_t bootOffset,
-                              const std::atomic<bool>* cancel) {
+                              const std::atomic<bool>* cancel, std::int64_t maxBytesPerTrack) {
     CopiesResult result;
     for (std::size_t t = 0; t < view.tracks.size(); ++t) {
         if (!view.tracks[t].data) continue;
@@ -104,7 +109,11 @@ CopiesResult FindHeaderCopies(const DiscView& view, std::int64_t bootOffset,
         }
         std::vector<std::int64_t> offsets;
         const std::size_t room = headercopies::kMaxCopies - result.copies.size();
-        result.status = Scan(*file, room, offsets, result.truncated, cancel);
+        // A bounded search counts from the track's first sector; a full one reads every byte.
+        const std::int64_t from =
+            maxBytesPerTrack > 0 ? std::max<std::int64_t>(0, view.tracks[t].fileOffset) : 0;
+        result.status =
+            Scan(*file, from, maxBytesPerTrack, room, offsets, result.truncated, cancel);
         for (std::int64_t offset : offsets) {
             HeaderCopy c;
             c.track = t;

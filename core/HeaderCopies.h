@@ -21,6 +21,7 @@ constexpr std::size_t kMaxCopies = 64;  // a disc with more is listed this far
 constexpr std::size_t kChunk = 1 << 20;
 constexpr std::size_t kBootSectors = 16;
 constexpr int kLockTimeoutMs = 5000;
+constexpr std::int64_t kTrackStartBytes = 1 << 20;  // the bound of a quick search, per track
 }  // namespace headercopies
 
 struct HeaderCopy {
@@ -47,9 +48,12 @@ struct CopiesResult {
 };
 
 // Searches every data track of the view. bootOffset is where the header was located in the
-// boot track: that copy is the boot one the others are compared with.
+// boot track: that copy is the boot one the others are compared with. maxBytesPerTrack > 0
+// searches only that many bytes from each track's first sector (where a disc keeps its
+// copies), so that a quick look does not read the whole disc; 0 searches every byte.
 CopiesResult FindHeaderCopies(const DiscView& view, std::int64_t bootOffset,
-                              const std::atomic<bool>* cancel = nullptr);
+                              const std::atomic<bool>* cancel = nullptr,
+                              std::int64_t maxBytesPerTrack = 0);
 
 // copies-differ (warning) for each copy unlike the boot one, boot-sector-edc (error) for each
 // copy with raw sectors whose EDC/ECC fail.

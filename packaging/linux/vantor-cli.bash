@@ -45,7 +45,7 @@ _vantor_cli() {
         show | check) options+=' --json' ;;
         set)
             options+=" $fields --regions --on --off --area-text --region-free"
-            options+=' --fix-media-id --dry-run --reseal'
+            options+=' --fix-media-id --all-copies --dry-run --reseal'
             ;;
     esac
 

@@ -547,7 +547,10 @@ TEST(Cli, ShowJsonHasTheKeysInOrderAndDecodedValues) {
                                                 "os_digit",         "peripherals",
                                                 "product_id",       "version",
                                                 "release_date",     "first_read_filename",
-                                                "manufacturer",     "title"};
+                                                "manufacturer",     "title",
+                                                "boot_file",        "boot_file_reason",
+                                                "copies",           "copies_truncated",
+                                                "copies_error"};
     EXPECT_EQ(keys, expectedKeys);
 
     EXPECT_EQ(j["path"], path);

@@ -2,6 +2,7 @@
 // the boot copy, written together, and never more than the listing holds.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -122,5 +123,42 @@ TEST(HeaderCopies, ASignatureAcrossTwoReadsIsFoundOnce) {
     EXPECT_EQ(r.copies[0].offset, at);
     EXPECT_TRUE(r.copies[0].boot);
 }
+
+// A bounded search reads only from the track's first sector (here the boot header at 100) to
+// the bound, and still finds a signature that starts inside it and ends past it.
+struct BoundCase {
+    const char* name;
+    std::int64_t maxBytes;
+    std::vector<std::int64_t> found;
+};
+
+const BoundCase kBoundCases[] = {
+    {"unbounded", 0, {50, 100, 4180, 4230, 20000}},
+    {"first 4 KiB of the track", 4096, {100, 4180}},
+    {"one byte", 1, {100}},
+};
+
+class HeaderCopiesBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(HeaderCopiesBound, FindsOnlyWhatStartsInsideTheBound) {
+    Bytes plain(40000, 0);
+    for (const std::int64_t at : {50, 100, 4180, 4230, 20000})
+        std::memcpy(plain.data() + at, vt::kSig.data(), vt::kSig.size());
+    testimage::TempFile file(plain);
+    const CopiesResult r =
+        FindHeaderCopies(DiscViewOfFile(file.Path(), 100), 100, nullptr, GetParam().maxBytes);
+    ASSERT_TRUE(r.Ok()) << r.message;
+    std::vector<std::int64_t> offsets;
+    for (const HeaderCopy& c : r.copies) offsets.push_back(c.offset);
+    EXPECT_EQ(offsets, GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeaderCopiesBound, ::testing::ValuesIn(kBoundCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 }  // namespace
