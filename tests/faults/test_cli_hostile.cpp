@@ -235,7 +235,7 @@ const HostileCase kCases[] = {
     // would be written as if it were the track.
     {"CueNamesItself",
      [](const std::string& d) -> std::vector<std::string> {
-         const std::string text = "REM " + kSignature + std::string(224, ' ') +
+         const std::string text = "REM " + testsupport::kSignature + std::string(224, ' ') +
                                   "\nFILE \"self.cue\" BINARY\n  TRACK 01 MODE1/2048\n"
                                   "    INDEX 01 00:00:00\n" + std::string(2048, ' ');
          WriteFile(d + "/self.cue", Bytes(text.begin(), text.end()));
@@ -244,7 +244,7 @@ const HostileCase kCases[] = {
      Outcome::Refused, 3, 0, nullptr},
     {"GdiNamesItselfThroughDot",
      [](const std::string& d) -> std::vector<std::string> {
-         const std::string text = "1\n1 0 4 2048 ./self.gdi 0\n" + kSignature + std::string(4096, ' ');
+         const std::string text = "1\n1 0 4 2048 ./self.gdi 0\n" + testsupport::kSignature + std::string(4096, ' ');
          WriteFile(d + "/self.gdi", Bytes(text.begin(), text.end()));
          return {"set", d + "/self.gdi", "--title", "X"};
      },
