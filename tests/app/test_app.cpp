@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("15: default") << 15u << 0;
         QTest::newRow("16: About entry") << 16u << 1;
         QTest::newRow("31: About range") << 31u << 1;
-        QTest::newRow("32: default") << 32u << 0;
+        QTest::newRow("48: default") << 48u << 0;
         QTest::newRow("SC_MAXIMIZE: default, not maximised") << UINT(SC_MAXIMIZE) << 0;
     }
     // 16 to 31 open the About box; the rest is the default processing.

@@ -78,6 +78,8 @@ class DialogFaultsTest : public QObject {
     void ExpectDialogStillWorks() {
         const QString good = m_dir.filePath("good.bin");
         QVERIFY(WriteAll(good, Image(3000, 1000)));
+        // The edit that could not be saved is dropped, so opening asks nothing.
+        Click(IDC_UNDO);
         Load(good);
         QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
         m_messages.clear();

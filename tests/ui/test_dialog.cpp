@@ -534,7 +534,7 @@ private slots:
         QVERIFY(!d->windowIcon().isNull());
         QCOMPARE(d->windowIcon().availableSizes().value(0), QSize(32, 32));
         const QStringList menu = AfxSystemMenuTexts(m_dlg.get());
-        QCOMPARE(menu.mid(menu.size() - 2), (QStringList{"-", "&About vantor..."}));
+        QCOMPARE(menu.mid(menu.size() - 3), (QStringList{"-", "&Check Header...", "&About vantor..."}));
         QVERIFY(menu.contains("&Size [grey]"));
         QVERIFY(menu.contains("Ma&ximize [grey]"));
         QVERIFY(menu.contains("Mi&nimize"));
