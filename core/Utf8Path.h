@@ -4,11 +4,24 @@
 #pragma once
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 
 inline std::filesystem::path Utf8Path(const std::string& name) {
+#ifdef _WIN32
+    // A name that is not UTF-8 (a .cue written in Latin-1) would make u8path throw there: each
+    // of its bytes is taken as the Latin-1 character it is.
+    try {
+        return std::filesystem::u8path(name);
+    } catch (const std::exception&) {
+        std::wstring wide;
+        for (const unsigned char c : name) wide.push_back(wchar_t(c));
+        return std::filesystem::path(wide);
+    }
+#else
     return std::filesystem::u8path(name);
+#endif
 }
 
 inline std::FILE* OpenUtf8File(const std::string& path, const char* mode) {

@@ -30,8 +30,8 @@ const FilterCase kFilterCases[] = {
     {"ProgramsFilter",
      "Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd)|"
      "*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd|All Files (*.*)|*.*||",
-     Nuls(L"Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue)\0"
-          L"*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue\0All Files (*.*)\0*.*\0\0")},
+     Nuls(L"Image Files (*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd)\0"
+          L"*.cdi;*.nrg;*.iso;*.bin;*.img;*.gdi;*.cue;*.chd\0All Files (*.*)\0*.*\0\0")},
     {"OnePair", "A|*.a||", Nuls(L"A\0*.a\0\0")},
     {"NoClosingBars", "A|*.a", Nuls(L"A\0*.a\0\0")},
     {"OneClosingBar", "A|*.a|", Nuls(L"A\0*.a\0\0")},
