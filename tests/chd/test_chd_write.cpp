@@ -46,7 +46,9 @@ bool WriteEdits(CImageFile& image, const std::vector<Edit>& edits) {
 // unpacked tracks.
 void ExpectChdmanSees(const std::string& chd, const DiscSet& set, bool gdi, bool compressed,
                       const vt::TempDir& dir, const std::string& tag) {
-    if (compressed) EXPECT_TRUE(Chdman({"verify", "-i", chd})) << tag;
+    if (compressed) {
+        EXPECT_TRUE(Chdman({"verify", "-i", chd})) << tag;
+    }
     const auto out = Unpack(chd, dir.Path() / ("out-" + tag), gdi);
     const auto want = Expected(set, gdi);
     ASSERT_EQ(out.size(), want.size()) << tag;
@@ -99,7 +101,9 @@ TEST_P(ChdWrite, EditsCommitAsChdmanSeesThemAndReuseSpace) {
         EXPECT_TRUE(ReadAll(*image) == boot);
         ASSERT_TRUE(image->Commit()) << chdImage->LastMessage();
         image->Unlock();
-        if (compressed) EXPECT_EQ(progress.done.load(), progress.total.load());
+        if (compressed) {
+            EXPECT_EQ(progress.done.load(), progress.total.load());
+        }
         largest = std::max<std::int64_t>(largest, std::int64_t(fs::file_size(chd)));
         ExpectChdmanSees(chd, set, c.gdi, compressed, dir, std::string(1, mark));
         std::printf("[ growth ] %s edit %c: %+lld bytes (file %lld, was %lld)\n", c.name, mark,

@@ -3,11 +3,6 @@
 // the map itself, which is all of the container these tests need to know.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,8 +12,7 @@
 #include "CdFrame.h"
 #include "Codec.h"
 #include "HunkData.h"
-
-extern char** environ;
+#include "Spawn.h"
 
 namespace {
 
@@ -28,23 +22,7 @@ using hunkdata::Subcode;
 
 // Runs chdman with the arguments as given: no shell between, so no path is ever parsed.
 int RunChdman(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::string program = VANTOR_CHDMAN;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testspawn::RunQuiet(VANTOR_CHDMAN, args);
 }
 
 std::uint64_t BigEndian(const std::vector<std::uint8_t>& b, std::size_t at, int n) {

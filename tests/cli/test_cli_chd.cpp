@@ -110,7 +110,9 @@ TEST_P(CliChdEdit, SetGivesWhatTheSameSetGivesOnTheExtractedSet) {
     const auto reference = clitest::RunCli(onSet);
     ASSERT_EQ(reference.exitCode, 0) << reference.err;
 
-    if (std::string(c.codec) != "none") EXPECT_TRUE(Chdman({"verify", "-i", chd}));
+    if (std::string(c.codec) != "none") {
+        EXPECT_TRUE(Chdman({"verify", "-i", chd}));
+    }
     const auto got = chdtest::Unpack(chd, dir.Path() / "edited", true);
     ASSERT_EQ(got.size(), 3u);
     for (std::size_t t = 0; t < 3; ++t) {

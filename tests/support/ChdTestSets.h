@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,13 +12,13 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChdFormat.h"
 #include "SectorCheck.h"
+#include "Spawn.h"
 #include "TestImages.h"
-
-extern char** environ;
 
 namespace chdtest {
 
@@ -36,22 +33,7 @@ inline bool HaveChdman() {
 
 // Runs chdman with the arguments as they are (no shell); true when it exits 0.
 inline bool Chdman(std::vector<std::string> args) {
-    args.insert(args.begin(), "chdman");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "chdman", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testspawn::RunQuiet("chdman", std::move(args)) == 0;
 }
 
 inline Bytes Load(const std::string& path) {

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,6 +16,7 @@
 #include "HeaderDlg.h"
 #include "QtBridge.h"
 #include "SampleHeader.h"
+#include "Spawn.h"
 #include "VantorResources.h"
 #include "resource.h"
 
@@ -187,8 +187,9 @@ private slots:
             QSKIP("chdman is not installed (mame-tools)");
         MakeSet("disc.gdi", Gdi());
         const QString chd = Path("set/disc.chd");
-        QCOMPARE(QProcess::execute("chdman", {"createcd", "-f", "-c", "none", "-i",
-                                              Path("set/disc.gdi"), "-o", chd}),
+        QCOMPARE(testspawn::RunQuiet("chdman", {"createcd", "-f", "-c", "none", "-i",
+                                                Path("set/disc.gdi").toStdString(), "-o",
+                                                chd.toStdString()}),
                  0);
         Load(chd);
         QCOMPARE(m_dlg->LastLoadOutcome(), LocateOutcome::Located);
@@ -200,8 +201,8 @@ private slots:
         Click(IDC_SAVE);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QVERIFY(QDir(m_dir.path()).mkpath("set/out"));
-        QCOMPARE(QProcess::execute("chdman", {"extractcd", "-f", "-i", chd, "-o",
-                                              Path("set/out/out.gdi")}),
+        QCOMPARE(testspawn::RunQuiet("chdman", {"extractcd", "-f", "-i", chd.toStdString(), "-o",
+                                                Path("set/out/out.gdi").toStdString()}),
                  0);
         QByteArray expected = BootTrack("SET TITLE");
         expected.replace(16 + 0x40, 10, QByteArray("T-99999   ", 10));
