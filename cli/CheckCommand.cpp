@@ -1,5 +1,6 @@
 // check: whether each image's header is sound and why not, one finding per line or one JSON
 // object per image; the exit status says whether there were warnings or errors.
+#include <new>
 #include <ostream>
 
 #include "CheckDisc.h"
@@ -33,24 +34,30 @@ public:
             [json, &run](CImageJob& job) {
                 CBootHeader header;
                 OpenedImage opened;
-                if (auto status =
-                        OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
-                    job.status = *status;
+                try {
+                    if (auto status =
+                            OpenImage(header, job.path, run.Opening(true, &job), job.err, opened)) {
+                        job.status = *status;
+                        if (json)
+                            job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))
+                                    << '\n';
+                        return;
+                    }
+                    const DiscView view =
+                        DiscViewOfTarget(opened.disc, opened.file, header.HeaderOffset());
+                    const DiscCheck check =
+                        CheckDisc(view, header.HeaderOffset(), header.HeaderBytes(),
+                                  header.GetAreaTextState());
+                    job.status = CheckExitStatus(check);
                     if (json)
-                        job.out << ErrorJsonLine(job.path, opened, *status, FirstError(job))
+                        job.out << CheckJsonLine(job.path, opened, header.HeaderOffset(), check)
                                 << '\n';
-                    return;
+                    else
+                        CheckText(check, job.out);
+                } catch (const std::bad_alloc&) {
+                    if (!json) throw;
+                    JsonOutOfMemory(job, opened);
                 }
-                const DiscView view =
-                    DiscViewOfTarget(opened.disc, opened.file, header.HeaderOffset());
-                const DiscCheck check = CheckDisc(view, header.HeaderOffset(), header.HeaderBytes(),
-                                                  header.GetAreaTextState());
-                job.status = CheckExitStatus(check);
-                if (json)
-                    job.out << CheckJsonLine(job.path, opened, header.HeaderOffset(), check)
-                            << '\n';
-                else
-                    CheckText(check, job.out);
             },
             [&run, json](CImageJob& job) {
                 if (!json) run.Heading(job);

@@ -45,6 +45,10 @@ private:
     bool m_first = true;
 };
 
+// For a command whose --json gives one object per image: the image whose work ran out of
+// memory gets its error object and message all the same, its partial output dropped.
+void JsonOutOfMemory(CImageJob& job, const OpenedImage& opened);
+
 class CCommand {
 public:
     virtual ~CCommand() = default;

@@ -1,7 +1,9 @@
 #include <ostream>
+#include <string>
 
 #include "Command.h"
 #include "Diagnostics.h"
+#include "JsonFormat.h"
 #include "Summary.h"
 
 void CCommandRun::Heading(const CImageJob& job) {
@@ -31,4 +33,12 @@ ImageOpening CCommandRun::Opening(bool readOnly, CImageJob* job, CFileTurns* tur
     how.opener = &env.opener;
     how.turns = turns;
     return how;
+}
+
+void JsonOutOfMemory(CImageJob& job, const OpenedImage& opened) {
+    const std::string message = OneLineText(job.path + ": out of memory");
+    job.status = kExitImage;
+    job.out.str(std::string());
+    Fail(job.err, message);
+    job.out << ErrorJsonLine(job.path, opened, kExitImage, message) << '\n';
 }

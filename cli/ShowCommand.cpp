@@ -43,10 +43,9 @@ public:
                     // keeps them: show stays a quick look; check reads every byte.
                     const DiscView view =
                         DiscViewOfTarget(opened.disc, opened.file, header.HeaderOffset());
-                    const DiscCheck disc =
-                        CheckDisc(view, header.HeaderOffset(), header.HeaderBytes(),
-                                  header.GetAreaTextState(), nullptr,
-                                  headercopies::kTrackStartBytes);
+                    const DiscCheck disc = CheckDisc(
+                        view, header.HeaderOffset(), header.HeaderBytes(),
+                        header.GetAreaTextState(), nullptr, headercopies::kTrackStartBytes);
                     if (json) {
                         job.out << ShowJsonLine(header, job.path, opened, &disc) << '\n';
                     } else {
@@ -54,14 +53,9 @@ public:
                         ShowDiscText(disc, job.out);
                     }
                 } catch (const std::bad_alloc&) {
-                    // A reader of the JSON lines still gets one object for this image. Should
-                    // even that fail, the batch words the failure instead.
+                    // In text the batch words the failure; so it does should even this fail.
                     if (!json) throw;
-                    const std::string message = OneLineText(job.path + ": out of memory");
-                    job.status = kExitImage;
-                    job.out.str(std::string());
-                    Fail(job.err, message);
-                    job.out << ErrorJsonLine(job.path, opened, kExitImage, message) << '\n';
+                    JsonOutOfMemory(job, opened);
                 }
             },
             [&run, json](CImageJob& job) {

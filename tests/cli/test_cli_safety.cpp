@@ -255,29 +255,34 @@ TEST_P(RefusalMessage, NamesWhatIsMissing) {
 INSTANTIATE_TEST_SUITE_P(Cli, RefusalMessage, ::testing::ValuesIn(kMessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- show --json when memory runs out ----
+// ---- show --json and check --json when memory runs out ----
 
 // Where the faulty image's run runs out of memory.
 enum class Fault { Open, Search };
 
 struct MemoryCase {
     const char* name;
+    const char* command;
     Fault fault;
-    bool set;  // the faulty image is named by a .cue beside its track
+    bool set;    // the faulty image is named by a .cue beside its track
+    int status;  // of the run: the highest of its images' (check finds errors in the good one)
 };
 void PrintTo(const MemoryCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const MemoryCase kMemoryCases[] = {
-    {"OpeningTheImage", Fault::Open, false},
-    {"SearchingTheImage", Fault::Search, false},
-    {"SearchingASetsTrack", Fault::Search, true},
+    {"OpeningTheImage", "show", Fault::Open, false, 3},
+    {"SearchingTheImage", "show", Fault::Search, false, 3},
+    {"SearchingASetsTrack", "show", Fault::Search, true, 3},
+    {"CheckOpeningTheImage", "check", Fault::Open, false, 5},
+    {"CheckReadingTheImage", "check", Fault::Search, false, 5},
+    {"CheckReadingASetsTrack", "check", Fault::Search, true, 5},
 };
 
-class ShowJsonOutOfMemory : public ::testing::TestWithParam<MemoryCase> {};
+class JsonOutOfMemory : public ::testing::TestWithParam<MemoryCase> {};
 
-TEST_P(ShowJsonOutOfMemory, StillGivesTheImagesObject) {
+TEST_P(JsonOutOfMemory, StillGivesTheImagesObject) {
     const MemoryCase& c = GetParam();
     clitest::TempDir dir;
     const std::string bad = Joined(dir.Path(), "bad.bin");
@@ -298,11 +303,11 @@ TEST_P(ShowJsonOutOfMemory, StillGivesTheImagesObject) {
         return std::unique_ptr<CImageFile>(std::make_unique<vt::CWatchedImage>(
             std::move(file), nullptr, [](int, std::int64_t) -> bool { throw std::bad_alloc(); }));
     };
-    const std::vector<const char*> argv{"vantor-cli", "show", "--json", named.c_str(),
+    const std::vector<const char*> argv{"vantor-cli", c.command, "--json", named.c_str(),
                                         good.c_str()};
     std::ostringstream out, err;
     const int status = RunCli(int(argv.size()), argv.data(), out, err, env);
-    EXPECT_EQ(status, 3);
+    EXPECT_EQ(status, c.status);
 
     const std::string message = named + ": out of memory";
     nlohmann::ordered_json failed{{"path", named},
@@ -329,7 +334,7 @@ TEST_P(ShowJsonOutOfMemory, StillGivesTheImagesObject) {
                              "\nvantor-cli: 2 images: 1 read, 0 without a header, 1 failed\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, ShowJsonOutOfMemory, ::testing::ValuesIn(kMemoryCases),
+INSTANTIATE_TEST_SUITE_P(Cli, JsonOutOfMemory, ::testing::ValuesIn(kMemoryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a raw header sector whose EDC fails ----
