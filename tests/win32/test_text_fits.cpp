@@ -1,18 +1,18 @@
-// No text of the dialogs is cut: each label, check box, button and group box of the program's
-// templates holds its text in the dialog's font at 100, 125, 150 and 200 %. The widths follow
-// the dialog manager (dialog units from the font's average letter width); the check against
-// the dialog as the system builds it keeps that model honest at this machine's scale.
+// No text of the dialogs is cut on Windows (the rule and cases: TextFitsSuite.h). The widths
+// follow the dialog manager (dialog units from the font's average letter width); the check
+// against the dialog as the system builds it keeps that model honest at this machine's scale.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include "Afx.h"
+#include "TextFitsSuite.h"
 #include "VantorResources.h"
 #include "Win32Backend.h"
 #include "resource.h"
 
+namespace textfits {
 namespace {
 
 // Room a control needs besides its text, in pixels at 100 %: a check box's box and the gap after
@@ -21,24 +21,8 @@ constexpr int kCheckRoom = 17;
 constexpr int kButtonRoom = 8;
 constexpr int kGroupRoom = 18;
 
-enum class Kind { Label, Check, Push, Group, Other };
-
-Kind KindOf(const ControlTemplate& c) {
-    if (std::strcmp(c.windowClass, "STATIC") == 0)
-        return (c.style & SS_TYPEMASK) == SS_LEFT && c.text && *c.text ? Kind::Label : Kind::Other;
-    if (std::strcmp(c.windowClass, "BUTTON") != 0 || !c.text || !*c.text) return Kind::Other;
-    switch (c.style & BS_TYPEMASK) {
-        case BS_AUTOCHECKBOX:
-            return Kind::Check;
-        case BS_GROUPBOX:
-            return Kind::Group;
-        default:
-            return Kind::Push;
-    }
-}
-
 // The dialog's font at dpi, as the dialog manager makes it from the template.
-class DialogFont {
+class DialogFont final : public CTextMeasure {
 public:
     DialogFont(const DialogTemplate& t, int dpi) : m_dpi(dpi) {
         LOGFONTW lf{};
@@ -64,15 +48,15 @@ public:
     DialogFont(const DialogFont&) = delete;
     DialogFont& operator=(const DialogFont&) = delete;
 
-    int Pixels(int dialogUnits) const { return MulDiv(dialogUnits, m_baseX, 4); }
+    int Pixels(int dialogUnits) const override { return MulDiv(dialogUnits, m_baseX, 4); }
     // The text's width as a control draws it: one line, "&x" shows as an underlined x.
-    int TextWidth(const char* text) const {
+    int TextWidth(const char* text) const override {
         const std::wstring wide = AfxWideFromLatin1(text);
         RECT r{0, 0, 0, 0};
         DrawTextW(m_dc, wide.c_str(), int(wide.size()), &r, DT_CALCRECT | DT_SINGLELINE);
         return r.right - r.left;
     }
-    int Room(Kind kind) const {
+    int Room(Kind kind) const override {
         switch (kind) {
             case Kind::Check:
                 return MulDiv(kCheckRoom, m_dpi, 96);
@@ -93,49 +77,13 @@ private:
     int m_baseX = 0;
 };
 
-// "Title: needs 40 px, has 30" for each control whose text does not fit.
-std::string CutTexts(const DialogTemplate& t, int dpi) {
-    const DialogFont font(t, dpi);
-    std::ostringstream cut;
-    for (std::size_t i = 0; i < t.controlCount; ++i) {
-        const ControlTemplate& c = t.controls[i];
-        const Kind kind = KindOf(c);
-        if (kind == Kind::Other) continue;
-        const int needs = font.TextWidth(c.text) + font.Room(kind);
-        const int has = font.Pixels(c.cx);
-        if (needs > has)
-            cut << "\"" << c.text << "\" needs " << needs << " px, has " << has << "; ";
-    }
-    return cut.str();
+}  // namespace
+
+std::unique_ptr<CTextMeasure> MeasureAt(const DialogTemplate& t, int dpi) {
+    return std::make_unique<DialogFont>(t, dpi);
 }
 
-struct FitCase {
-    const char* name;
-    int templateId;
-    int dpi;
-};
-
-class TextFitsTable : public ::testing::TestWithParam<FitCase> {
-protected:
-    void SetUp() override { AfxSetResources(&VantorResources()); }
-};
-
-TEST_P(TextFitsTable, EveryTextFitsItsControl) {
-    const FitCase& c = GetParam();
-    const DialogTemplate* t = AfxFindDialogTemplate(c.templateId);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(CutTexts(*t, c.dpi), "");
-}
-
-const FitCase kFitCases[] = {
-    {"MainAt100", IDD_VANTOR_DIALOG, 96},  {"MainAt125", IDD_VANTOR_DIALOG, 120},
-    {"MainAt150", IDD_VANTOR_DIALOG, 144}, {"MainAt200", IDD_VANTOR_DIALOG, 192},
-    {"AboutAt100", IDD_ABOUTBOX, 96},      {"AboutAt125", IDD_ABOUTBOX, 120},
-    {"AboutAt150", IDD_ABOUTBOX, 144},     {"AboutAt200", IDD_ABOUTBOX, 192},
-};
-
-INSTANTIATE_TEST_SUITE_P(Templates, TextFitsTable, ::testing::ValuesIn(kFitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+namespace {
 
 // The measure above against the dialog as the system builds it here: the same font and the same
 // control widths.
@@ -172,3 +120,4 @@ TEST(TextFits, MeasureMatchesTheBuiltDialog) {
 }
 
 }  // namespace
+}  // namespace textfits
