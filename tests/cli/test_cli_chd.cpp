@@ -2,7 +2,6 @@
 // set, set judged by chdman against the same edit on the extracted set, dry runs, damaged
 // files, and kills while a save runs.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,7 +116,9 @@ TEST_P(CliChdEdit, SetGivesWhatTheSameSetGivesOnTheExtractedSet) {
     ASSERT_EQ(got.size(), 3u);
     for (std::size_t t = 0; t < 3; ++t) {
         const Bytes want = chdtest::Load((dir.Path() / "original" /
-                                          (t == 0 ? "out01.bin" : t == 1 ? "out02.raw" : "out03.bin"))
+                                          (t == 0   ? "out01.bin"
+                                           : t == 1 ? "out02.raw"
+                                                    : "out03.bin"))
                                              .string());
         EXPECT_TRUE(got[t] == want) << "track " << t + 1;
     }
@@ -152,10 +153,8 @@ void PrintTo(const DamageCase& c, std::ostream* os) {
 }
 
 const DamageCase kDamage[] = {
-    {"cut_short", Break::CutShort, "cut short"},
-    {"map_crc", Break::MapCrc, "map"},
-    {"hunk_crc", Break::HunkCrc, "hunk is damaged"},
-    {"unknown_codec", Break::UnknownCodec, "zzzz"},
+    {"cut_short", Break::CutShort, "cut short"},     {"map_crc", Break::MapCrc, "map"},
+    {"hunk_crc", Break::HunkCrc, "hunk is damaged"}, {"unknown_codec", Break::UnknownCodec, "zzzz"},
     {"lying_size", Break::LyingSize, "disc.chd"},
 };
 
@@ -218,27 +217,8 @@ TEST_P(CliChdDamage, OneLineStatusThreeAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Files, CliChdDamage, ::testing::ValuesIn(kDamage),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Starts vantor-cli with its output thrown away; its process id, or -1.
 pid_t StartCli(std::vector<std::string> args) {
-    args.insert(args.begin(), VANTOR_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+    return testspawn::StartQuiet(VANTOR_CLI_PATH, std::move(args));
 }
 
 // SIGKILL at moments spread over a whole save: whatever is left, chdman verifies it and it
@@ -255,8 +235,7 @@ TEST(CliChd, AKillDuringSetLeavesAChdThatVerifies) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t whole = StartCli({"set", "--title", "KILLED", chd});
     ASSERT_GT(whole, 0);
-    const int status = Wait(whole);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(testspawn::WaitExit(whole), 0);
     const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::steady_clock::now() - start)
                           .count();
@@ -271,7 +250,7 @@ TEST(CliChd, AKillDuringSetLeavesAChdThatVerifies) {
         ASSERT_GT(pid, 0);
         ::usleep(useconds_t(std::uniform_int_distribution<long long>(0, took)(rng)));
         ::kill(pid, SIGKILL);
-        Wait(pid);
+        testspawn::WaitExit(pid);
         EXPECT_TRUE(Chdman({"verify", "-i", chd})) << "round " << round;
         const auto show = clitest::RunCli({"show", "--json", chd});
         ASSERT_EQ(show.exitCode, 0) << "round " << round << ": " << show.err;
