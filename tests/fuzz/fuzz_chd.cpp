@@ -3,12 +3,6 @@
 // never a crash, hang or unbounded allocation.
 //
 // Input: [hunk count byte][file bytes]...; the first byte also sizes the bare map decode.
-#ifdef _WIN32
-#include <random>
-#else
-#include <unistd.h>
-#endif
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +13,7 @@
 
 #include "ChdFormat.h"
 #include "ChdMap.h"
+#include "FuzzScratch.h"
 
 namespace {
 
@@ -28,28 +23,7 @@ void Check(const char* what, bool ok) {
     std::abort();
 }
 
-struct TempFile {
-    std::string path;
-    TempFile() {
-#ifdef _WIN32
-        std::error_code ec;
-        path = (std::filesystem::temp_directory_path(ec) /
-                ("vantor-fuzz-" + std::to_string(std::random_device{}()) + ".chd"))
-                   .string();
-#else
-        char name[] = "/tmp/vantor-fuzz-chd-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-#endif
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-const std::string& TempPath() {
-    static TempFile file;
-    return file.path;
-}
+using fuzzscratch::TempPath;
 
 }  // namespace
 
@@ -57,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     // The coded map alone, for as many hunks as the first byte says.
     std::vector<ChdHunk> hunks;
-    const ChdMapResult mr = DecodeCompressedMap(data + 1, size - 1, data[0] * 37u, 4896, 2448, hunks);
-    Check("a decoded map has one entry per hunk", mr.status != ContainerStatus::Ok || hunks.size() == data[0] * 37u);
+    const ChdMapResult mr =
+        DecodeCompressedMap(data + 1, size - 1, data[0] * 37u, 4896, 2448, hunks);
+    Check("a decoded map has one entry per hunk",
+          mr.status != ContainerStatus::Ok || hunks.size() == data[0] * 37u);
 
     {
         std::ofstream out(TempPath(), std::ios::binary | std::ios::trunc);
@@ -77,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int64_t total = image->Size();
         for (std::int64_t at : {std::int64_t(0), total - std::int64_t(buffer.size())}) {
             std::size_t got = 0;
-            if (image->ReadAt(std::max<std::int64_t>(0, at), buffer.data(), buffer.size(), got) == ReadStatus::Ok)
+            if (image->ReadAt(std::max<std::int64_t>(0, at), buffer.data(), buffer.size(), got) ==
+                ReadStatus::Ok)
                 Check("reads stay in the track", got <= buffer.size());
         }
     }

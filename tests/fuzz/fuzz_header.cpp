@@ -11,12 +11,6 @@
 //   c: the zero image's size, d: where its bytes go.
 //   e bits 0-1: area texts left, following the region symbols, or required; bit 2: the
 //   image is cut to (header offset + 8 * (e >> 3)) bytes between load and save.
-#ifdef _WIN32
-#include <random>
-#else
-#include <unistd.h>
-#endif
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +21,7 @@
 #include <vector>
 
 #include "BootHeader.h"
+#include "FuzzScratch.h"
 #include "Locator.h"
 #include "VirtualImage.h"
 
@@ -75,12 +70,14 @@ constexpr std::int64_t kSizes[4][4] = {
 // Places near the edges of reads (32 KiB and 1 MiB from a pass's start) and of passes.
 std::int64_t Anchor(std::uint8_t pick, std::int64_t size) {
     const std::int64_t tail = size - 5'000'000, middle = 4'999'968;
+    // clang-format off
     const std::int64_t anchors[16] = {0,           32'768,         1 << 20,
                                       2 << 20,     middle,         5'000'000,
                                       5'013'504,   tail,           tail + 32'768,
                                       tail + (1 << 20), middle + (1 << 20), middle + (2 << 20),
                                       size / 2,    size - 256,     size - 32,
                                       size};
+    // clang-format on
     const std::int64_t delta = std::int64_t(std::int8_t(pick & 0xF0)) / 4;  // -32 .. +28
     return anchors[pick & 15] + delta;
 }
@@ -143,7 +140,8 @@ void CheckCodecs(CBootHeader& header, const std::string& text) {
     header.DecodeExtPeriphDigit(padded.c_str());
     std::array<std::uint8_t, 4> ext{};
     header.GetExtPeriphFlags(ext);
-    const std::uint8_t v = padded.empty() ? 0 : ModelDigitValue(static_cast<unsigned char>(padded[0]));
+    const std::uint8_t v =
+        padded.empty() ? 0 : ModelDigitValue(static_cast<unsigned char>(padded[0]));
     for (std::size_t j = 0; j < 4; ++j) CHECK(ext[j] == ((v >> (3 - j)) & 1));
     const std::string one = CBootHeader::EncodeExtPeriphDigit(ext);
     CHECK(one.size() == 1 && CBootHeader::HexDigitValue(one[0]) == v);
@@ -162,31 +160,7 @@ void CheckDigitTables() {
     }
 }
 
-// One scratch file per process, removed at exit.
-struct TempFile {
-    std::string path;
-    TempFile() {
-#ifdef _WIN32
-        // Windows has no /tmp: the user's temp folder and a random name.
-        std::error_code ec;
-        path = (std::filesystem::temp_directory_path(ec) /
-                ("vantor-fuzz-" + std::to_string(std::random_device{}())))
-                   .string();
-        std::ofstream create(path, std::ios::binary);
-#else
-        char name[] = "/tmp/vantor-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-#endif
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-};
-
-const std::string& TempPath() {
-    static TempFile file;
-    return file.path;
-}
+using fuzzscratch::TempPath;
 
 std::vector<unsigned char> ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -233,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             const std::size_t half = payload.size() / 2;
             image->Put(Anchor(d, sz), {payload.begin(), payload.begin() + half});
-            image->Put(Anchor(std::uint8_t(d * 37 + 11), sz), {payload.begin() + half, payload.end()});
+            image->Put(Anchor(std::uint8_t(d * 37 + 11), sz),
+                       {payload.begin() + half, payload.end()});
         }
     } else {
         image = vtest::VirtualImage::FromBytes(payload);
@@ -304,13 +279,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ec) sizeAtSave = original.Size();
     }
     const bool cut = sizeAtSave < expected + std::int64_t(inFile);
-    const AreaTextWrite areaMode = (e & 3) == 1 ? AreaTextWrite::FollowRegionChanges
+    const AreaTextWrite areaMode = (e & 3) == 1   ? AreaTextWrite::FollowRegionChanges
                                    : (e & 3) == 2 ? AreaTextWrite::Require
                                                   : AreaTextWrite::Leave;
     const vtest::VirtualImage beforeSave = *image;
-    const auto allowed = header.IsLocated()
-                             ? vtest::AllowedBesidesHeader(beforeSave, expected, areaMode != AreaTextWrite::Leave)
-                             : vtest::WriteAllowance{};
+    const auto allowed =
+        header.IsLocated()
+            ? vtest::AllowedBesidesHeader(beforeSave, expected, areaMode != AreaTextWrite::Leave)
+            : vtest::WriteAllowance{};
 
     const bool writesFail = readOnly || faults.failWrites;
     const WriteOutcome wrote = header.WriteBack(WriteOptions{areaMode});
@@ -325,7 +301,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (wrote == WriteOutcome::AreaTextAbsent) {
         CHECK(areaMode == AreaTextWrite::Require);
     } else {
-        CHECK_SILENT(wrote == (writesFail ? WriteOutcome::Failed : WriteOutcome::Written), int(wrote));
+        CHECK_SILENT(wrote == (writesFail ? WriteOutcome::Failed : WriteOutcome::Written),
+                     int(wrote));
     }
     if (mode & 32) {
         const WriteOutcome second = header.WriteBack(WriteOptions{areaMode});
@@ -377,8 +354,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (wrote == WriteOutcome::Written)
         for (std::size_t r = 0; r < allowed.paritySectors.size(); ++r)
             CHECK_SILENT(vtest::EdcHolds(after, vtest::kRawGeometries[allowed.parityLayouts[r]],
-                                  allowed.paritySectors[r].begin),
-                  allowed.paritySectors[r].begin);
+                                         allowed.paritySectors[r].begin),
+                         allowed.paritySectors[r].begin);
     // A rewritten area block is the block for the header's region symbols.
     if (areaChanged && wrote == WriteOutcome::Written) {
         const bool regions[3] = {model[0x30] == 'J', model[0x31] == 'U', model[0x32] == 'E'};
