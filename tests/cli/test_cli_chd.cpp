@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -83,6 +84,8 @@ const EditCase kEdits[] = {
     {"regions_cdzl", "cdzl", {"--regions", "J", "--product-id", "T-12345"}},
     {"fix_media_id_cdlz", "cdlz", {"--version", "V2.000", "--fix-media-id"}},
     {"title_uncompressed", "none", {"--title", "PLAIN HUNKS"}},
+    // The low-density track's copy is another track inside the same .chd.
+    {"all_copies_cdzl", "cdzl", {"--all-copies", "--title", "EVERY COPY"}},
 };
 
 class CliChdEdit : public ::testing::TestWithParam<EditCase> {};
@@ -123,6 +126,8 @@ TEST_P(CliChdEdit, SetGivesWhatTheSameSetGivesOnTheExtractedSet) {
         EXPECT_TRUE(got[t] == want) << "track " << t + 1;
     }
     EXPECT_FALSE(got[2] == original[2]) << "the edit changed nothing";
+    const bool everyCopy = std::find(c.args.begin(), c.args.end(), "--all-copies") != c.args.end();
+    EXPECT_EQ(got[0] == original[0], !everyCopy) << "track 1";
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, CliChdEdit, ::testing::ValuesIn(kEdits),
