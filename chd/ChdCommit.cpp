@@ -182,7 +182,17 @@ bool CChdFile::CommitCompressed(const ChdHeader& nextHeader, bool compact) {
         return EncodeCompressedMap(hunks, hb, m_header.unitBytes);
     };
     const std::uint64_t mapSize = place(ChdHeader::kSize).size();
-    const std::uint64_t runAt = Allocate(used, runSize + mapSize, 1);
+    // Once the header has switched, the next step moves the run back into the place the old
+    // run and map leave. A run that grew (an edited hunk that packs worse, a longer map) would
+    // not fit there by a few bytes and the file would stay twice its size: so much room is
+    // left free before the new run, next to that place.
+    std::uint64_t oldRunSize = 0;
+    for (const ChdHunk& h : old)
+        if (h.Stored()) oldRunSize += h.length;
+    const std::uint64_t grew =
+        compact ? 0 : std::max<std::uint64_t>(runSize + mapSize, oldRunSize + m_mapSize) -
+                          (oldRunSize + m_mapSize);
+    const std::uint64_t runAt = Allocate(used, grew + runSize + mapSize, 1) + grew;
     if (compact && runAt >= firstStored) return true;
     const std::vector<std::uint8_t> map = place(runAt);
     if (map.empty() || map.size() != mapSize) return Fail("the new hunk map could not be built");

@@ -111,13 +111,15 @@ TEST_P(ChdWrite, EditsCommitAsChdmanSeesThemAndReuseSpace) {
                     static_cast<long long>(fs::file_size(chd)), static_cast<long long>(original));
     }
     // Space freed by one edit is reused by the next. A compressed file needs room for two runs
-    // of hunks while it switches; it moves back to the front when the new run fits there.
+    // of hunks while it switches, then moves its run back to the front, also when the run grew
+    // (a changed hunk here packs within a few bytes of the old one, so never by a hunk).
     const Bytes head = Load(chd);
     const std::int64_t hunkBytes = std::int64_t(c.hunkFrames) * 2448;
     const std::int64_t hunks = std::int64_t(ReadBe(head.data() + 32, 8)) / hunkBytes + 1;
-    const std::int64_t bound = compressed ? 2 * original + 4096
-                                          : original + 4 * hunks + 4 * hunkBytes + 4096;
-    EXPECT_LE(std::int64_t(fs::file_size(chd)), bound);
+    if (compressed)
+        EXPECT_LE(largest, original + 2 * hunkBytes + 4096);
+    else
+        EXPECT_LE(std::int64_t(fs::file_size(chd)), original + 4 * hunks + 4 * hunkBytes + 4096);
 
     // Our reader agrees after all the edits.
     ContainerOpenResult again = ChdFormat().Open(chd, true);
