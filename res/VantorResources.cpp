@@ -134,7 +134,16 @@ const ImageResource kImages[] = {
 };
 #undef VANTOR_IMAGE
 
-const DialogTemplate* const kDialogs[] = {&kAboutBox, &kMainDialog};
+// Template 105: long work on the main dialog's image, what it does and how far it has come.
+// No close box: the work cannot stop half-way.
+const ControlTemplate kWorkingControls[] = {
+    {"STATIC", IDC_WORK_TEXT, "", 10, 10, 200, 20, kLText, 0, 0},
+};
+const DialogTemplate kWorking = {
+    IDD_WORKING, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 220, 40, "Vantor",
+    "MS Sans Serif", 8, kWorkingControls, sizeof kWorkingControls / sizeof kWorkingControls[0]};
+
+const DialogTemplate* const kDialogs[] = {&kAboutBox, &kMainDialog, &kWorking};
 const ToolBarTemplate* const kToolBars[] = {&kToolBar};
 
 const ResourceTable kTable = {

@@ -5,6 +5,7 @@
 #define IDS_ABOUTBOX 101
 #define IDD_VANTOR_DIALOG 102
 #define IDS_CHECKHEADER 103
+#define IDD_WORKING 105
 #define IDR_MAINFRAME 128
 #define IDR_TOOLBAR 139
 #define IDB_ABOUT 144
@@ -57,6 +58,9 @@
 #define IDC_SAVE 1047
 #define IDC_SEARCH_PROD_ID 1049
 #define IDC_STATUS 1050
+
+// The box that shows long work (a compressed image's save).
+#define IDC_WORK_TEXT 1060
 
 // Toolbar commands; their strings are the tooltips.
 #define ID_FILE_OPEN_IMAGE 32780

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "ChdFormat.h"
 #include "ImageTarget.h"
 #include "Marshal.h"
 #include "Utf8Path.h"
@@ -289,6 +290,7 @@ void CHeaderDlg::OnSearchProdId() {
 }
 
 std::vector<const CContainerFormat*> g_containerFormats;
+ChdCommitProgress g_commitProgress;
 
 ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
     OpenTargetOptions how;
@@ -311,6 +313,12 @@ ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options) {
     ImageToLoad load{std::move(target.image), target.StorePath(), std::string(),
                      readOnlyFallback};
     if (target.hasTrack) load.trackName = Utf8ToLatin1ForDisplay(target.displayName);
+    if (load.image) {
+        if (auto* chd = dynamic_cast<CChdTrackImage*>(load.image->Underlying())) {
+            chd->SetCommitProgress(&g_commitProgress);
+            load.container = true;
+        }
+    }
     // A folder, FIFO, missing or locked file is refused by the store like any other image.
     if (target.Ok() || target.status == TargetStatus::Unopenable) return load;
     AfxMessageBox(target.message);
@@ -341,6 +349,7 @@ UINT LoadHeaderThread(void* pParam) {
     ImageToLoad load = ImageToSearch(g_strImagePath, options);
     const std::string trackName = load.trackName;
     const bool readOnly = load.readOnly;
+    const bool container = load.container;
     const LocateOutcome outcome = g_header.Locate(std::move(load.image), load.path, options);
     // No header: nothing of the image before may show as if it were this one's.
     if (outcome == LocateOutcome::NotLocated) g_header.SetHeaderBytes({});
@@ -349,7 +358,7 @@ UINT LoadHeaderThread(void* pParam) {
     // The end on the dialog's thread, so that nothing sees the job over before the dialog
     // shows its result.
     AfxOnGui([&] {
-        pDlg->LoadEnded(outcome, readOnly, trackName);
+        pDlg->LoadEnded(outcome, readOnly, trackName, container);
         job->Finish(outcome, readOnly);
     });
     return 0;

@@ -53,8 +53,7 @@ std::string NoHeaderStatus(const std::string& name);
 // What Check Header shows: the findings of the image shown, one a line, or that it has none.
 struct DiscCheck;
 std::string CheckHeaderText(const std::string& name, const DiscCheck& check);
-inline constexpr char kNothingToCheck[] =
-    "Nothing to check: no image with a boot header is open.";
+inline constexpr char kNothingToCheck[] = "Nothing to check: no image with a boot header is open.";
 // The title bar: "NAME - Vantor" while an image is loaded, "Vantor" otherwise.
 inline constexpr char kProgramTitle[] = "Vantor";
 std::string TitleFor(const std::string& name);
@@ -63,6 +62,9 @@ std::string DisplayNameOf(const std::string& path);
 
 // Container formats the program links (a .chd); the application fills it in before loading.
 extern std::vector<const CContainerFormat*> g_containerFormats;
+// How far the save into the loaded .chd has come (its decode-and-hash pass).
+struct ChdCommitProgress;
+extern ChdCommitProgress g_commitProgress;
 
 // What a load searches for the chosen path, opened through the store's opener: the file
 // itself, or the boot track of a set or container, whose name then goes to trackName. A null
@@ -73,7 +75,8 @@ struct ImageToLoad {
     std::unique_ptr<CImageFile> image;
     std::string path;  // what the store checks its saves against
     std::string trackName;
-    bool readOnly = false;  // opened for reading only because writing was refused
+    bool readOnly = false;   // opened for reading only because writing was refused
+    bool container = false;  // the boot track of a .chd: a save decodes the whole disc
 };
 ImageToLoad ImageToSearch(const std::string& chosen, LocateOptions& options);
 
@@ -134,7 +137,8 @@ public:
 
     // The worker's end of a load, on the dialog's thread: the status line, the title bar, the
     // commands and the fields.
-    void LoadEnded(LocateOutcome outcome, bool readOnly, const std::string& trackName);
+    void LoadEnded(LocateOutcome outcome, bool readOnly, const std::string& trackName,
+                   bool container = false);
 
     CToolBar& ToolBar() { return m_wndToolBar; }
     CStatusLabel& StatusLabel() { return m_statusLabel; }
@@ -166,6 +170,7 @@ protected:
     // The image shown, as the title bar names it (empty: none), and whether it is read-only.
     std::string m_strShownName;
     bool m_bReadOnly = false;
+    bool m_bContainer = false;  // the image shown is a track inside a .chd
     std::string m_strStartPath;
 
     void EnableCommands(BOOL enable);
@@ -175,9 +180,10 @@ protected:
     // took the file's header instead.
     enum class SaveEnd { Written, Reloaded, NotWritten };
     SaveEnd WriteAsking(const std::vector<int>& edited);
+    // The store's write of the copy; inside a .chd in a box that shows its progress.
+    WriteOutcome WriteBack(const WriteOptions& options);
     DECLARE_MESSAGE_MAP()
 };
-
 
 // The background load of a CLoadJob: search the chosen image, then refill the dialog.
 UINT LoadHeaderThread(void* pParam);

@@ -20,8 +20,8 @@ void CHeaderDlg::OnOpen() {
     CWinApp* pApp = AfxGetApp();
     const std::string strDefDir = pApp ? pApp->GetProfileString("VANTOR", "DEFDIR") : std::string();
 
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST,
-                    kImageFilter);
+    CFileDialog dlg(TRUE, nullptr, nullptr,
+                    OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST, kImageFilter);
     dlg.m_ofn.lpstrTitle = "Open Image";
     dlg.m_ofn.lpstrInitialDir = strDefDir.c_str();
     const std::intptr_t result = dlg.DoModal();
@@ -50,23 +50,27 @@ bool CHeaderDlg::StartLoad(const std::string& path) {
     return false;
 }
 
-void CHeaderDlg::LoadEnded(LocateOutcome outcome, bool readOnly, const std::string& trackName) {
+void CHeaderDlg::LoadEnded(LocateOutcome outcome, bool readOnly, const std::string& trackName,
+                           bool container) {
     // A load that failed half-way or was cancelled leaves the image before it open and shown;
     // one that could not open its file leaves none.
     const bool opened = outcome == LocateOutcome::Located || outcome == LocateOutcome::NotLocated;
     if (opened) {
         m_strShownName = DisplayNameOf(g_strImagePath);
         m_bReadOnly = readOnly;
+        m_bContainer = container;
     } else if (outcome == LocateOutcome::OpenFailed) {
         m_strShownName.clear();
         m_bReadOnly = false;
+        m_bContainer = false;
     }
     // A disc set names the track it opened.
     std::string status;
     if (outcome == LocateOutcome::NotLocated)
         status = NoHeaderStatus(m_strShownName);
     else if (outcome == LocateOutcome::Located && readOnly)
-        status = trackName.empty() ? std::string(kReadOnlyStatus) : trackName + " - " + kReadOnlyStatus;
+        status =
+            trackName.empty() ? std::string(kReadOnlyStatus) : trackName + " - " + kReadOnlyStatus;
     else if (outcome == LocateOutcome::Located)
         status = trackName;
     SetDlgItemText(IDC_STATUS, status);

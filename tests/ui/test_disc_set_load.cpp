@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -198,7 +199,20 @@ private slots:
         QVERIFY(m_messages.isEmpty());
 
         m_dlg->SetDlgItemText(1038, "T-99999");
+        // The save's pass over the whole disc runs behind a box that says so.
+        QStringList shown;
+        QTimer watch;
+        watch.setInterval(1);
+        connect(&watch, &QTimer::timeout, this, [&shown] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    if (label->text().startsWith("Saving")) shown << label->text();
+        });
+        watch.start();
         Click(IDC_SAVE);
+        watch.stop();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().startsWith("Saving disc.chd..."), qPrintable(shown.first()));
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QVERIFY(QDir(m_dir.path()).mkpath("set/out"));
         QCOMPARE(testspawn::RunQuiet("chdman", {"extractcd", "-f", "-i", chd.toStdString(), "-o",
