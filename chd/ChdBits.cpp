@@ -5,6 +5,14 @@
 #include <queue>
 
 std::uint32_t CBitReader::Peek(int bits) const {
+    // Eight whole bytes from the current one hold any field (at most 32 bits, 7 skipped): one
+    // load instead of a step per bit, the map of a large disc being some 55,000 hunks long.
+    const std::uint64_t first = m_pos / 8;
+    if (bits > 0 && first + 8 <= m_size) {
+        std::uint64_t window = 0;
+        for (int i = 0; i < 8; ++i) window = (window << 8) | m_data[first + std::uint64_t(i)];
+        return std::uint32_t((window << (m_pos % 8)) >> (64 - bits));
+    }
     std::uint32_t v = 0;
     for (int i = 0; i < bits; ++i) {
         const std::uint64_t at = m_pos + std::uint64_t(i);

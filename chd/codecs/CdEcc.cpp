@@ -37,20 +37,37 @@ struct Vectors {
 constexpr Vectors kP{86, 24, 86, 2064, cdecc::kPOffset};
 constexpr Vectors kQ{52, 43, 88, 2236, cdecc::kQOffset};
 
+constexpr std::array<std::uint8_t, 256> MakeTimesAlpha() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned x = 0; x < 256; ++x) table[x] = TimesAlpha(std::uint8_t(x));
+    return table;
+}
+constexpr std::array<std::uint8_t, 256> kTimesAlpha = MakeTimesAlpha();
+
+// What the parity covers: the sector from its header on, the header zero in mode 2. A copy,
+// so that the loops below need no test per byte (every sector chdman stripped is rebuilt on
+// read).
+constexpr std::size_t kCovered = 2352 - kHeaderStart;
+using Covered = std::array<std::uint8_t, kCovered>;
+
+void CopyCovered(const std::uint8_t* sector, Covered& out) {
+    std::memcpy(out.data(), sector + kHeaderStart, kCovered);
+    if (sector[kModeByte] == 2) std::memset(out.data(), 0, 4);
+}
+
 // The two parity bytes of one vector: sum and weighted sum of data plus parity are zero.
-void Parity(const std::uint8_t* sector, const Vectors& vec, std::size_t v, std::uint8_t& p0,
+void Parity(const Covered& data, const Vectors& vec, std::size_t v, std::uint8_t& p0,
             std::uint8_t& p1) {
-    const bool mode2 = sector[kModeByte] == 2;
     std::uint8_t sum = 0, weighted = 0;
     std::size_t offset = vec.Start(v);
     for (std::size_t k = 0; k < vec.length; ++k) {
-        const std::uint8_t byte = (mode2 && offset < 4) ? 0 : sector[kHeaderStart + offset];
+        const std::uint8_t byte = data[offset];
         sum ^= byte;
-        weighted = TimesAlpha(std::uint8_t(weighted ^ byte));
+        weighted = kTimesAlpha[std::uint8_t(weighted ^ byte)];
         offset += vec.stride;
         if (offset >= vec.wrap) offset -= vec.wrap;
     }
-    p0 = kDivAlphaPlusOne[TimesAlpha(weighted) ^ sum];
+    p0 = kDivAlphaPlusOne[kTimesAlpha[weighted] ^ sum];
     p1 = std::uint8_t(sum ^ p0);
 }
 
@@ -59,10 +76,12 @@ void Parity(const std::uint8_t* sector, const Vectors& vec, std::size_t v, std::
 namespace cdecc {
 
 bool Verify(const std::uint8_t* sector) {
+    Covered data;
+    CopyCovered(sector, data);
     for (const Vectors* vec : {&kP, &kQ}) {
         for (std::size_t v = 0; v < vec->count; ++v) {
             std::uint8_t p0, p1;
-            Parity(sector, *vec, v, p0, p1);
+            Parity(data, *vec, v, p0, p1);
             if (sector[vec->parityOffset + v] != p0 ||
                 sector[vec->parityOffset + vec->count + v] != p1)
                 return false;
@@ -72,11 +91,17 @@ bool Verify(const std::uint8_t* sector) {
 }
 
 void Generate(std::uint8_t* sector) {
-    // Q covers P, so P goes first.
+    Covered data;
+    CopyCovered(sector, data);
+    // Q covers P, so P goes first, into the copy as well.
     for (const Vectors* vec : {&kP, &kQ}) {
-        for (std::size_t v = 0; v < vec->count; ++v)
-            Parity(sector, *vec, v, sector[vec->parityOffset + v],
-                   sector[vec->parityOffset + vec->count + v]);
+        for (std::size_t v = 0; v < vec->count; ++v) {
+            std::uint8_t p0, p1;
+            Parity(data, *vec, v, p0, p1);
+            const std::size_t first = vec->parityOffset + v, second = first + vec->count;
+            sector[first] = data[first - kHeaderStart] = p0;
+            sector[second] = data[second - kHeaderStart] = p1;
+        }
     }
 }
 
