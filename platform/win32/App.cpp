@@ -13,6 +13,18 @@ HWND AfxOwnerWindow() {
     return main && main->m_hWnd && ::IsWindow(main->m_hWnd) ? main->m_hWnd : nullptr;
 }
 
+HWND AfxBoxOwner() {
+    HWND owner = AfxOwnerWindow();
+    if (HWND active = ::GetActiveWindow(); active && owner && ::GetWindow(active, GW_OWNER) == owner)
+        owner = active;
+    return owner;
+}
+
+std::wstring AfxBoxCaption() {
+    CWinApp* app = AfxGetApp();
+    return AfxWideFromLatin1(app ? app->m_strAppName : std::string());
+}
+
 HICON CWinApp::LoadIcon(UINT id) const {
     // The program's own icon group holds every size Windows asks for, the drawing is the fallback.
     if (HANDLE icon = ::LoadImageW(AfxInstance(), MAKEINTRESOURCEW(id), IMAGE_ICON, 0, 0,
@@ -53,12 +65,8 @@ int AfxMessageBox(const std::string& text, UINT type) {
     // While the program ends, nobody is left to answer a box.
     if (AfxIsEnding()) return IDOK;
     return AfxOnGui([&]() -> int {
-        CWinApp* app = AfxGetApp();
-        const std::wstring caption = AfxWideFromLatin1(app ? app->m_strAppName : std::string());
-        HWND owner = AfxOwnerWindow();
-        // A modal dialog over the main window (the About box) owns the box instead.
-        if (HWND active = ::GetActiveWindow(); active && owner && ::GetWindow(active, GW_OWNER) == owner)
-            owner = active;
+        const std::wstring caption = AfxBoxCaption();
+        const HWND owner = AfxBoxOwner();
         UINT style = type;
         if ((type & MB_ICONMASK) == 0) style |= MB_ICONEXCLAMATION;
         const int answer = ::MessageBoxW(owner, AfxWideFromLatin1(text).c_str(), caption.c_str(), style);

@@ -34,11 +34,8 @@ int AfxQuestionBox(const std::string& text, const std::string& yesLabel,
                    const std::string& noLabel) {
     if (AfxIsEnding()) return IDCANCEL;
     return AfxOnGui([&]() -> int {
-        CWinApp* app = AfxGetApp();
-        const std::wstring caption = AfxWideFromLatin1(app ? app->m_strAppName : std::string());
-        HWND owner = AfxOwnerWindow();
-        if (HWND active = ::GetActiveWindow(); active && owner && ::GetWindow(active, GW_OWNER) == owner)
-            owner = active;
+        const std::wstring caption = AfxBoxCaption();
+        const HWND owner = AfxBoxOwner();
         Labels labels{AfxWideFromLatin1(yesLabel), AfxWideFromLatin1(noLabel), nullptr};
         labels.hook = ::SetWindowsHookExW(WH_CBT, &OnBoxCreated, nullptr, ::GetCurrentThreadId());
         t_labels = &labels;

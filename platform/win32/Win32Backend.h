@@ -27,6 +27,11 @@ void AfxRepositionToolBars(HWND dialog);
 
 // The window a box or dialog shown now belongs to: the main window, if it still exists.
 HWND AfxOwnerWindow();
+// The owner of a message or question box: the main window, or a modal dialog over it (the
+// About box) when that is active. Dialog's thread only.
+HWND AfxBoxOwner();
+// A box's caption: the application's name.
+std::wstring AfxBoxCaption();
 
 // Binds wnd to hwnd, so that CWnd::FromHandle finds it; with subclass, the window's messages
 // run through wnd's message table first. Dialog's thread only.
