@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <filesystem>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "DialogHelpers.h"
 #include "QtBridge.h"
+
+extern char** environ;
 
 void RunLater(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, qApp, std::move(fn));
@@ -56,6 +61,28 @@ int RunTestUnprivileged(const std::string& testName) {
     std::filesystem::copy_file("/proc/self/exe", copy, error);
     if (error || ::chmod(folder, 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) return -1;
     const std::string filter = "--gtest_filter=" + testName;
+    // A sanitizer's suppressions file may lie in root's home as well: it goes along, and the
+    // copy's environment names it there.
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable) {
+        std::string text = *variable;
+        const std::size_t name = text.find('=');
+        const std::size_t key = text.find("suppressions=");
+        if (name != std::string::npos && name >= 11 &&
+            text.compare(name - 11, 11, "SAN_OPTIONS") == 0 && key != std::string::npos) {
+            const std::size_t from = key + 13;
+            const std::size_t to = std::min(text.find_first_of(" :", from), text.size());
+            const std::string moved =
+                std::string(folder) + "/" + std::to_string(environment.size()) + ".supp";
+            std::filesystem::copy_file(text.substr(from, to - from), moved, error);
+            if (error || ::chmod(moved.c_str(), 0644) != 0) return -1;
+            text.replace(from, to - from, moved);
+        }
+        environment.push_back(std::move(text));
+    }
+    std::vector<char*> envp;
+    for (std::string& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only calls that are safe between fork and exec in a threaded process.
@@ -63,7 +90,7 @@ int RunTestUnprivileged(const std::string& testName) {
             ::_exit(126);
         char* argv[] = {const_cast<char*>(copy.c_str()), const_cast<char*>(filter.c_str()),
                         nullptr};
-        ::execv(copy.c_str(), argv);
+        ::execve(copy.c_str(), argv, envp.data());
         ::_exit(127);
     }
     int status = -1;
